@@ -5,6 +5,7 @@
 
 #include "config/open_folder.hpp"
 #include "domain/text.hpp"
+#include "protocol/json/date_text.hpp"
 #include "protocol/json/json_reader.hpp"
 #include "protocol/wire/cell_value_codec.hpp"
 
@@ -27,7 +28,8 @@ bool is_json_media_type(std::string_view value) {
     return subtype == "json" || (subtype.size() > 5 && subtype.substr(subtype.size() - 5) == "+json");
 }
 
-// The reader's own checks of a well-formed document (422), as against malformed JSON (400).
+// The reader's own checks of a well-formed document (422), as against malformed JSON (400):
+// a date that is no date (2023-02-29) is one of them.
 bool is_data_error(std::string_view description) {
     static constexpr std::array<std::string_view, 8> kDataErrors{
         "missing field",  "duplicate field", "unknown variant", "unknown field",
@@ -35,7 +37,7 @@ bool is_data_error(std::string_view description) {
     };
     for (const std::string_view prefix : kDataErrors)
         if (description.substr(0, prefix.size()) == prefix) return true;
-    return false;
+    return protocol::is_date_text_error(description);
 }
 
 // The base64 of 16 bytes, as RFC 6455 makes a key: 22 characters of the alphabet, the last

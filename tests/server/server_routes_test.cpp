@@ -114,6 +114,11 @@ TEST(ServerRoutes, CommandEndpoint) {
         {{kJson}, logout + " x", 400, "Failed to parse the request body as JSON: trailing characters at line 1 column 18"},
         {{kJson}, "{}", 422, "Failed to deserialize the JSON body into the target type: missing field `cmd` at line 1 column 2"},
         {{kJson}, R"({"cmd":"fly"})", 422, "Failed to deserialize the JSON body into the target type: unknown variant `fly`, expected one of"},
+        // A date that is no date is a value that does not fit, not malformed JSON.
+        {{kJson}, R"({"cmd":"log_days","source":"velmo","date":"2023-02-29"})", 422,
+         "Failed to deserialize the JSON body into the target type: input is out of range at line 1 column 55"},
+        {{kJson}, R"({"cmd":"log_days","source":"velmo","date":"2023-02-2x"})", 422,
+         "Failed to deserialize the JSON body into the target type: trailing input at line 1 column 55"},
         // Without a session, on a catalog with users: login is required (the first request id).
         {{kJson}, logout + " \n", 200, R"({"request_id":281474976710656,"result":{"Err":{"type":"login_required"}}})"},
         {{"Content-Type: application/json; charset=utf-8"}, logout, 200, id + "281474976710657,"},

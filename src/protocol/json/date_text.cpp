@@ -100,6 +100,10 @@ Result<domain::Date, std::string> parse_iso_date(std::string_view text) {
     return *date;
 }
 
+bool is_date_text_error(std::string_view message) {
+    return message == kOutOfRange || message == kInvalid || message == kTooShort || message == kTooLong;
+}
+
 std::optional<domain::DateTime> parse_iso_date_time(std::string_view text) {
     auto value = scan_date_time(text);
     if (!value) return std::nullopt;

@@ -19,6 +19,9 @@ namespace nuv::protocol {
 // not have).
 Result<domain::Date, std::string> parse_iso_date(std::string_view text);
 
+// Whether a text is one of those messages: a date that is no date, in a well-formed message.
+bool is_date_text_error(std::string_view message);
+
 // The date as above, "T", hours, minutes and seconds joined by ":", then optionally "." and
 // the digits of a fraction of a second (nanoseconds kept); none unless the date and the
 // time exist.
