@@ -2,8 +2,9 @@
 // of the engine's import folder (the folder of the latest click shown when the answers come
 // back in another order), the choice of files, the import followed to its end by the
 // progress view, the list then showing the first element imported; a dialog closed while the
-// job runs stops asking while the job ends in the engine; LINK hides the subfolder. The
-// media are MP3 files that Debian's ffmpeg makes.
+// job runs stops asking while the job ends in the engine; LINK hides the subfolder; the
+// settings fit the dialog on a 1366×768 screen. The media are MP3 files that Debian's ffmpeg
+// makes.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -158,6 +159,29 @@ if (requireDatabase('the media import against the database')) {
       // Without files nothing starts.
       await page.click(DIALOG + ' button:text-is("Importa")');
       await page.waitForSelector(DIALOG + ' .pl-error:text("Scegli i file da importare")');
+    });
+
+  // On a laptop's screen of 1366×768 every setting lies within the dialog, also when a
+  // destination's folder is long: a list never widens its column past the dialog's half.
+  const narrowStation = installed(rows() + `
+    INSERT INTO zn_source (ID, Name, Type, Path) VALUES
+      (2, 'Archivio musicale della stazione', 0, '/srv/radio/archivio/musica/italiana/anni-sessanta-e-settanta');`);
+  browserTest('at 1366×768 every setting lies within the dialog, however long a destination',
+    { server: [...narrowStation.args, '--channel', 'RD1', '--import-folder', incoming],
+      viewport: { width: 1366, height: 768 } },
+    async ({ page, server }) => {
+      await openSongs(page, server);
+      await openDialog(page);
+      await page.locator(DIALOG + ' select[data-field="source"] option', { hasText: 'anni-sessanta' }).waitFor({ state: 'attached' });
+      const outside = await page.evaluate((dialog) => {
+        const box = document.querySelector(dialog).getBoundingClientRect();
+        return Array.from(document.querySelectorAll(dialog + ' .imp-settings .imp-row > *')).filter((e) => {
+          const r = e.getBoundingClientRect();
+          return r.width > 0 && (r.left < box.left || r.right > box.right);
+        }).map((e) => e.dataset.field || e.textContent);
+      }, DIALOG);
+      assert.deepEqual(outside, []);
+      await keepScreenshot(page, 'import-dialog-1366');
     });
 
   // Answers to "browse" may come back in another order than the clicks that asked: the
