@@ -29,6 +29,8 @@ const app = {
   opened: null,
   grids: { pane1: null, pane2: null },
   nestedGrids: new Set(),
+  // What an open editor watches of the tables' changes: each is called with the table.
+  tableWatchers: new Set(),
   filterPanel: null,
   continuous: new Set(),
   channels: [],
@@ -282,6 +284,13 @@ function tableChanged(table) {
     send({ cmd: 'set_channel', channel: app.channel }).then(setSession, () => {});
   }
   if (table === 'userrights' || table === 'users') refreshRights();
+  for (const watcher of app.tableWatchers) watcher(table);
+}
+
+// Lets an editor follow the tables' changes until it calls the function given back.
+function watchTables(watcher) {
+  app.tableWatchers.add(watcher);
+  return () => app.tableWatchers.delete(watcher);
 }
 
 // ---- session ----
@@ -615,11 +624,11 @@ function openTable(name) {
     return;
   }
   if (name === 'playlist_clock') {
-    Promise.resolve(openClockScheduler({ send, toast, play: playIt })).catch(toastError);
+    Promise.resolve(openClockScheduler({ send, toast, play: playIt, watchTables })).catch(toastError);
     return;
   }
   if (name === 'playlist') {
-    Promise.resolve(openScheduler({ send, toast, play: playIt })).catch(toastError);
+    Promise.resolve(openScheduler({ send, toast, play: playIt, watchTables })).catch(toastError);
     return;
   }
   if (app.grids.pane1) app.grids.pane1.close();

@@ -159,7 +159,8 @@ function openClockScheduler(args) {
 
 // ---- the scheduler ----
 
-// {send, toast, play, date, clock}: resolves when the editor closes.
+// {send, toast, play, date, clock, watchTables}: resolves when the editor closes.
+// watchTables(watcher) lets the editor follow the tables' changes until it calls what it gives back.
 function openScheduler(args) {
   const command = { cmd: 'open_schedule', date: args.date || null };
   if (args.clock !== undefined && args.clock !== null) command.clock = args.clock;
@@ -913,7 +914,8 @@ function scDraw(s, args, resolve) {
   // Another day. A day with unsaved edits asks first, as "Chiudi" does: saved, left as it is
   // stored, or kept on screen.
   function goTo(date) {
-    if (!scDate(date) || date === state.date) return Promise.resolve(null);
+    // The shown day again only while another holds it: it may be free by now.
+    if (!scDate(date) || (date === state.date && !state.locked_by)) return Promise.resolve(null);
     return askLeaving('cambiare giorno', 'Cambiare giorno senza salvare? I cambiamenti si perdono.').then((answer) => {
       if (answer === 'discard') return reopenOn(date);
       if (answer === 'stay') {
@@ -1052,6 +1054,16 @@ function scDraw(s, args, resolve) {
     return sending;
   }
 
+  // A day shown read-only because another holds it is asked for again at each notice of the
+  // days' table: the engine sends one when it has taken the day its holder let go, and the
+  // day then shows writable. One request at a time.
+  let askingAgain = false;
+  const unwatch = (args.watchTables || (() => () => {}))((table) => {
+    if (table !== 'playlist' || !state.locked_by || askingAgain) return;
+    askingAgain = true;
+    reread().catch(() => {}).then(() => { askingAgain = false; });
+  });
+
   // The shown day as the engine now holds it: read again from the catalog, without edits (a
   // day still changed would be saved by the move, so only a day just read again comes here).
   function reread() {
@@ -1150,7 +1162,7 @@ function scDraw(s, args, resolve) {
   // Escape ends the replace mode only.
   let successor = null;
   const closer = plEditorEnd({ send, sheet: s.sheet, layout, resolve, replace,
-    close: () => { replace.end(); libraries.close(); rows.close(); },
+    close: () => { unwatch(); replace.end(); libraries.close(); rows.close(); },
     result: () => successor });
 
   // Before the day is left (closed, or another day shown) with unsaved edits: "Sì" saves it

@@ -4,14 +4,15 @@
 // today opened with the day strip coloured by the stored days, two songs dragged in past the
 // invalid-rows question, undo from the list and redo, the save and the day button's colour,
 // the next day, a day another tab holds opened read-only with its lock line, the deletion
-// after its question, and the scheduler of one clock of a stored day. What the page sends is
-// read from its frames and what the engine wrote from the database.
+// after its question, and the scheduler of one clock of a stored day; a day held elsewhere
+// that shows writable once the other tab lets it go. What the page sends is read from its
+// frames and what the engine wrote from the database.
 'use strict';
 
 const assert = require('node:assert/strict');
 const { after } = require('node:test');
 const path = require('node:path');
-const { browserTest, until, keepScreenshot, ROOT, toastShown, eventually } = require('./harness');
+const { browserTest, until, keepScreenshot, ROOT, toastShown, eventually, allSent } = require('./harness');
 const { requireDatabase, installation, dayText } = require('./station');
 const { ROW, openChannel, schedulerReady, holdDay, shown, waitRows, rowTitles, question } = require('./scheduler');
 
@@ -247,4 +248,42 @@ if (requireDatabase('daily scheduler against the database')) {
     await keepScreenshot(page, 'sched-one-clock');
     await other.close();
   });
+
+  const freed = installation(ROWS);
+  after(() => freed.drop());
+  browserTest('a day held elsewhere shows writable once the other tab lets it go', { server: freed.args, viewport: VIEWPORT },
+    async ({ page, watch, server, context }) => {
+      const other = await holdDay(context, server, BEFORE, 1);
+      await page.bringToFront();
+      await openChannel(page, server);
+      await page.click('#tables button[data-table="playlist"]');
+      await schedulerReady(page);
+      await page.click(`.sc-strip .sc-day[data-date="${BEFORE}"]`);
+      await shown(page, BEFORE, 1);
+      await until(page, () => !document.querySelector('.sheet-lock').hidden);
+      // The same day once more while it is still held: asked for again, still read-only.
+      const again = watch.mark();
+      await page.click(`.sc-strip .sc-day[data-date="${BEFORE}"]`);
+      await eventually(() => watch.commands('schedule_day', again).length === 1, 'the held day asked for again');
+      const { sheet } = watch.commands('schedule_day', again)[0];
+      await allSent(page, watch);
+      assert.equal(await page.isVisible('.sheet-lock'), true);
+
+      // The other tab closes the day: the engine takes it for this tab at its next look and
+      // says so; the page asks for the day and lets its user change it.
+      const released = watch.mark();
+      await other.bringToFront();
+      await other.click('.pl-foot button:text-is("Chiudi")');
+      await other.waitForSelector('.sc-editor', { state: 'detached' });
+      await page.bringToFront();
+      await until(page, () => document.querySelector('.sheet-lock').hidden);
+      assert.deepEqual(watch.commands('schedule_day', released), [{ cmd: 'schedule_day', sheet, date: BEFORE }]);
+      for (const label of ['Salva', 'Elimina il giorno', 'Aggiungi', 'Nota…', 'Elimina', 'Nuovo…']) {
+        assert.equal(await page.isVisible('.sc-editor button:text-is("' + label + '")'), true, label);
+      }
+      assert.deepEqual(freed.query('SELECT TABLE_NAME, LOCK_NAME FROM table_record_lock'),
+        [['zn_playlist:rd1:' + BEFORE.replace(/-/g, ''), 'PC-WEB']]);
+      await keepScreenshot(page, 'sched-held-day-freed');
+      await other.close();
+    });
 }

@@ -10,6 +10,7 @@
 #include "engine/devmgr/dev_notice.hpp"
 #include "engine/imports/import_job.hpp"
 #include "engine/recycle/recycle_files.hpp"
+#include "engine/schedule/schedule_tabs.hpp"
 
 #include <algorithm>
 #include <iterator>
@@ -50,6 +51,7 @@ std::vector<SeqEvent> tick(Engine& engine) {
     drop_copies_of_vanished_sessions(engine);
     close_idle_ownerless_tabs(engine);
     dev_mgr_housekeeping(engine);
+    take_freed_days(engine);
 
     // Grids whose table changed in the database (the desktop program, another server):
     // reloaded, and one notice per table. A device-manager list is read from its files,

@@ -26,6 +26,7 @@
 #include <set>
 #include <utility>
 #include <variant>
+#include <vector>
 
 namespace nuv::engine {
 
@@ -101,6 +102,32 @@ EngineResult<void> reload_schedule_day(Engine& engine, OpenSchedule& tab, const 
     tab.import_ready = open_to_imports && tab.import_playlist && import_file_ready(engine, tab, date);
     tab.refresh_grid(engine);
     return {};
+}
+
+void take_freed_days(Engine& engine) {
+    std::vector<std::uint64_t> waiting;
+    for (const auto& [id, open] : engine.tabs)
+        if (open.kind == TabKind::Schedule && static_cast<const OpenSchedule*>(open.state.get())->locked_by)
+            waiting.push_back(id);
+    bool taken = false;
+    for (const std::uint64_t id : waiting) {
+        const auto found = engine.tabs.find(id);
+        if (found == engine.tabs.end()) continue;
+        OpenSchedule& tab = *static_cast<OpenSchedule*>(found->second.state.get());
+        const std::string key = schedule_lock_key(engine, tab, tab.day.date);
+        const auto lock = take_key_lock(engine, tab.session, key);
+        if (!lock || std::holds_alternative<catalog::LockHeldBy>(*lock)) continue;
+        // The lock is the tab's: the day is read again under it, as the other holder may have
+        // saved it. A read that fails gives the lock back, and the next look tries again.
+        tab.lock_key = key;
+        if (reload_schedule_day(engine, tab, tab.day.date)) {
+            taken = true;
+        } else if (std::optional<std::string> held = std::exchange(tab.lock_key, std::nullopt)) {
+            give_back_key_lock(engine, *held);
+        }
+    }
+    // The notice of the days' table: a page showing one of these days asks for it again.
+    if (taken) notify_table_changed(engine, "playlist");
 }
 
 EngineResult<ScheduleSaveOutcome> save_schedule_day(Engine& engine, const SessionContext& context, OpenSchedule& tab) {

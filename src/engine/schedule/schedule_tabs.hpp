@@ -39,6 +39,11 @@ catalog::ChannelPlaylistSettings playlist_settings_or_default(Engine& engine, co
 // read-only until a load takes the lock again.
 EngineResult<void> reload_schedule_day(Engine& engine, OpenSchedule& tab, const domain::Date& date);
 
+// The tick's part: each day shown read-only because another held its record lock is taken
+// once the lock is free: the tab takes the lock and reads the day again, writable, and the
+// days' table is announced ("playlist"), so that the page showing it asks for it anew.
+void take_freed_days(Engine& engine);
+
 // The day's record lock key: the playlist table's name, the channel and the date "%Y%m%d",
 // joined by ":".
 std::string schedule_lock_key(Engine& engine, const OpenSchedule& tab, const domain::Date& date);

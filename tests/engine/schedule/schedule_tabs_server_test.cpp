@@ -2,11 +2,13 @@
 // one clock of it under the day's record lock (another holder makes the tab read-only), the
 // tab reaching only its owner, the day's figures and problems, the stored days of a range,
 // saving a day with its status row, log line and notice, moving to another day with the
-// changed day saved first, and a load whose lock request fails leaving the tab read-only.
+// changed day saved first, a load whose lock request fails leaving the tab read-only, and a
+// day shown read-only taken by the tick once its holder lets it go.
 
 #include "catalog/daily/daily_row.hpp"
 #include "engine/core/change_events.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/host/tick.hpp"
 #include "engine/schedule/state.hpp"
 #include "engine_on_database.hpp"
 #include "schedule/daily/daily_model.hpp"
@@ -217,6 +219,37 @@ TEST_F(ScheduleTabsOnDatabase, TheSameDayOpenedTwiceIsReadOnlyInTheSecondTab) {
     const json reloaded = move_to(sheet, "2024-01-05");
     EXPECT_EQ(reloaded["Ok"]["read_only"], false) << reloaded.dump();
     EXPECT_EQ(locks(), std::vector<std::string>{"zn_playlist:r1:20240105/1/REGIA"});
+}
+
+TEST_F(ScheduleTabsOnDatabase, ADayShownReadOnlyIsTakenOnceItsHolderLetsItGo) {
+    const std::string bruno = login("bruno", "R1");
+    const json held = parsed(run(R"({"cmd": "open_schedule", "date": "2024-01-05"})", bruno));
+    ASSERT_TRUE(held.contains("Ok")) << held.dump();
+    const std::uint64_t sheet = open_tab("2024-01-05");
+    ASSERT_EQ(tab(sheet).locked_by, "REGIA (bruno)");
+    // The tick's look at the held days, every 10 seconds: the notice it queues goes out with
+    // the next tick.
+    const auto look = [&] {
+        std::vector<std::string> announced;
+        for (const int seconds : {10, 0}) {
+            engine_->now += std::chrono::seconds(seconds);
+            for (const engine::SeqEvent& event : engine::tick(*engine_))
+                if (const auto* changed = std::get_if<engine::TableChanged>(&event.event))
+                    announced.emplace_back(changed->table.name());
+        }
+        return announced;
+    };
+    EXPECT_TRUE(look().empty());
+    EXPECT_FALSE(tab(sheet).writable());
+
+    EXPECT_EQ(close(held["Ok"]["sheet"].get<std::uint64_t>(), bruno), R"({"Ok":{"type":"done"}})");
+    EXPECT_EQ(look(), std::vector<std::string>{"playlist"});
+    EXPECT_TRUE(tab(sheet).writable());
+    EXPECT_EQ(locks(), std::vector<std::string>{"zn_playlist:r1:20240105/1/REGIA"});
+    // The page that asks for its day again finds it writable.
+    const json again = move_to(sheet, "2024-01-05");
+    EXPECT_EQ(again["Ok"]["read_only"], false) << again.dump();
+    EXPECT_FALSE(again["Ok"].contains("locked_by"));
 }
 
 TEST_F(ScheduleTabsOnDatabase, AReloadWhoseLockRequestFailsLeavesTheTabReadOnly) {
