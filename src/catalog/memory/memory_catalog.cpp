@@ -3,6 +3,8 @@
 #include "catalog/tables/detail_tables.hpp"
 #include "domain/text.hpp"
 
+#include <algorithm>
+
 namespace nuv::catalog::memory {
 
 MemoryCatalog::MemoryCatalog(std::vector<MemoryTable> tables, std::vector<UserAccount> users,
@@ -14,9 +16,25 @@ MemoryTables::MemoryTables(std::vector<MemoryTable> tables) {
     for (MemoryTable& table : tables) {
         // A catalog file may spell a table in any case; the catalog names it in lower case.
         table.info.name = domain::ascii_lower(table.info.name);
+        // A name no table of the station has is a table of the catalog's own, with a row of its own.
+        const auto same_name = [&](const auto& own) { return own->name == table.info.name; };
+        if (!TableRef::named(table.info.name) && std::none_of(own_.begin(), own_.end(), same_name)) {
+            auto own = std::make_unique<OwnTable>();
+            own->name = table.info.name;
+            own->row.name = own->name;  // and no traits
+            own_.push_back(std::move(own));
+        }
         tables_.push_back(StoredTable{std::move(table.info),
                                       std::make_shared<const grid::GridData>(std::move(table.data)), table.updated});
     }
+}
+
+std::optional<TableRef> MemoryTables::table_named(std::string_view name) const {
+    if (std::optional<TableRef> station = TableRef::named(name)) return station;
+    const std::string folded = domain::ascii_lower(name);
+    for (const auto& own : own_)
+        if (own->name == folded) return TableRef::of(own->row);
+    return std::nullopt;
 }
 
 std::vector<TableInfo> MemoryTables::tables() const {

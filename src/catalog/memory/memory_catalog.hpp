@@ -22,6 +22,8 @@
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace nuv::catalog::memory {
@@ -63,6 +65,8 @@ public:
     const std::vector<StoredTable>& stored_tables() const { return tables_; }
 
     std::vector<TableInfo> tables() const override;
+    // A table of the station, or one of the catalog's own of that name in any ASCII case.
+    std::optional<TableRef> table_named(std::string_view name) const override;
     // Every row in stored order, whatever the channel.
     CatalogResult<grid::GridData> read_table(TableRef table, std::string_view channel) override;
     // The stored rows themselves, without a copy.
@@ -74,10 +78,19 @@ public:
     std::optional<domain::DateTime> last_update(TableRef table, std::string_view channel) override;
 
 private:
+    // A table the catalog holds that is no table of the station (a catalog file may name its
+    // tables as it likes): the row its TableRefs stand for, with its name and no traits, on
+    // the heap so that it stays where it is for as long as the catalog lives.
+    struct OwnTable {
+        std::string name;
+        TableTraits row;
+    };
+
     // The first table of that name.
     const StoredTable* find(TableRef table) const;
 
     std::vector<StoredTable> tables_;
+    std::vector<std::unique_ptr<const OwnTable>> own_;
 };
 
 // The catalog: its tables, users and rights; every other area answers as without a database.

@@ -31,7 +31,10 @@ public:
         return std::nullopt;
     }
 
-    // A row of the table of tables itself (all_table_traits()), for code that walks them.
+    // A row of the table of tables itself (all_table_traits()), for code that walks them; or
+    // the row a catalog keeps for a table of its own that is no table of the station (a
+    // catalog file's, TablesAndChannels::table_named), which lives as long as that catalog and
+    // has no traits. named() never gives such a row.
     static constexpr TableRef of(const TableTraits& row) { return TableRef(&row); }
 
     // The table's own name, in lower case.

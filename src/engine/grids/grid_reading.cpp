@@ -2,7 +2,9 @@
 
 #include "catalog/tables/detail_tables.hpp"
 #include "catalog/tables/storage_table.hpp"
+#include "catalog/tables_and_channels.hpp"
 #include "domain/text.hpp"
+#include "engine/core/catalog_access.hpp"
 #include "engine/core/module_hooks.hpp"
 #include "engine/core/open_grids.hpp"
 #include "engine/core/sessions.hpp"
@@ -122,8 +124,9 @@ EngineResult<protocol::GridOpened> handle(Engine& engine, const SessionContext& 
                                                               command.parent.value_or(0));
     if (has_right(engine, context, storage) == Access::None)
         return fail(CommandError::invalid(fmt::format("tabella {} non permessa", command.table)));
-    // Past here the table is its row: its name's letter case is settled once, here.
-    const std::optional<catalog::TableRef> table = catalog::TableRef::named(command.table);
+    // Past here the table is its row: its name's letter case is settled once, here, by the
+    // catalog, which knows its own tables besides the station's.
+    const std::optional<catalog::TableRef> table = tables(engine).table_named(command.table);
     if (!table) return fail(CommandError(catalog::CatalogError::unknown_table(command.table)));
     if (const GridSource* source = grid_source(*table, &GridSource::open); source && !command.parent)
         return open_source_grid(engine, context, command, *table, *source);
@@ -148,6 +151,8 @@ EngineResult<protocol::GridOpened> handle(Engine& engine, const SessionContext& 
     grid.stamp = rows.stamp;
 
     protocol::GridOpened opened = register_grid(engine, context, std::move(grid), default_sort);
+    // The answer names the table as the client sent it; nested rows name their child table.
+    if (!command.parent) opened.table = command.table;
     if (const GridSource* source = grid_source(*table, &GridSource::offers_import))
         opened.advertising = source->offers_import(engine, context, *table);
     bound_owner_grids(engine, context.session);

@@ -79,6 +79,27 @@ TEST(MemoryCatalog, TablesAndTheirRows) {
     EXPECT_EQ(rights->rights[0].level, 1);
 }
 
+// A table the catalog holds under a name no table of the station has is the catalog's own:
+// found in any ASCII case (the first of its name), never by TableRef::named.
+TEST(MemoryCatalog, ItsOwnTablesAreFoundByName) {
+    std::vector<MemoryTable> tables;
+    tables.push_back(table("Elenco", {"ID"}, {{{Value::integer(1)}}}, DateTime{2025, 3, 1, 8, 0, 0, 0}));
+    tables.push_back(table("ELENCO", {"ID"}, {}));
+    MemoryCatalog catalog(std::move(tables));
+    EXPECT_FALSE(TableRef::named("elenco").has_value());
+    for (const char* name : {"elenco", "ELENCO", "eLeNcO"}) {
+        const std::optional<TableRef> found = catalog.tables().table_named(name);
+        ASSERT_TRUE(found.has_value()) << name;
+        EXPECT_EQ(found->name(), "elenco");
+        auto rows = catalog.tables().read_table(*found, "ALL");
+        ASSERT_TRUE(rows.has_value()) << name;
+        EXPECT_EQ(rows->rows.size(), 1u) << name;
+        EXPECT_EQ(catalog.tables().last_update(*found, "RAD"), (DateTime{2025, 3, 1, 8, 0, 0, 0})) << name;
+    }
+    EXPECT_EQ(catalog.tables().table_named("SONGS"), std::optional<TableRef>(TableRef("songs")));
+    EXPECT_FALSE(catalog.tables().table_named("elenchi").has_value());
+}
+
 TEST(MemoryCatalog, DetailRowsOfAParent) {
     MemoryCatalog catalog = small_catalog();
     auto segments = catalog.tables().read_detail_table("programs", 7, "ALL");

@@ -8,7 +8,10 @@
 #include "engine_test_support.hpp"
 #include "temp_folder.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -247,6 +250,45 @@ TEST(GridCommands, ExportAndImageRefusals) {
               R"({"Err":{"type":"invalid","reason":"nessuna immagine"}})");
     EXPECT_EQ(engine.run(R"({"cmd": "image", "grid": 1, "id": 4, "column": "Cover"})"),
               R"({"Err":{"type":"invalid","reason":"nessuna immagine"}})");
+}
+
+// A catalog file may name its tables as no table of the station: each is found by its name
+// in any ASCII case, and its grid opens, sorts, exports and answers the image command as a
+// grid of a station's table does. The answer names the table as the client sent it.
+TEST(GridCommands, ACatalogFilesOwnTablesOpenAsTheStationsDo) {
+    nuv::catalog::memory::MemoryTable list = songs(3);
+    list.info = {"Elenco", "Elenco dei brani", "Libreria"};
+    nuv::engine::StartConfig config;
+    config.catalog = std::make_unique<nuv::catalog::memory::MemoryCatalog>(
+        std::vector<nuv::catalog::memory::MemoryTable>{list, songs(3)});
+    nuv::engine::Engine engine(std::move(config), Clock::now());
+    std::vector<nuv::engine::SeqEvent> events;
+    const auto run = [&](const std::string& command) {
+        return nuv::testing::run_command(engine, command, std::nullopt, events);
+    };
+    const std::string sort = R"("query": {"sort": [{"column": "Title", "descending": true}]})";
+    const std::string view = R"({"columns": [{"name": "Title", "display_index": 0, "width": 0, "visible": true}]})";
+    struct Case {
+        std::string table;  // as sent, and as the answer names it
+        std::uint64_t grid;
+    };
+    for (const Case& c : {Case{"elenco", 1}, Case{"ELENCO", 2}, Case{"SONGS", 3}}) {
+        const std::string opened = run(R"({"cmd": "open_grid", "table": ")" + c.table + R"("})");
+        EXPECT_NE(opened.find(fmt::format(R"("grid":{},"table":"{}")", c.grid, c.table)), std::string::npos) << opened;
+        EXPECT_NE(opened.find(R"("total":3)"), std::string::npos) << opened;
+        EXPECT_EQ(run(fmt::format(R"({{"cmd": "query", "grid": {}, {}}})", c.grid, sort)),
+                  R"({"Ok":{"type":"queried","total":3,"count":3,"outside":0,"selected":[]}})");
+        EXPECT_EQ(run(fmt::format(R"(["ids", {}, 0])", c.grid)), R"({"Ok":{"type":"ids","ids":[3,2,1]}})") << c.table;
+        const std::string csv = run(fmt::format(R"({{"cmd": "export", "grid": {}, "ids": [2], "view": {}}})", c.grid, view));
+        EXPECT_NE(csv.find("\"text\":\"\xEF\xBB\xBFTitolo\\r\\nBrano 1002\\r\\n\""), std::string::npos) << csv;
+        EXPECT_EQ(run(fmt::format(R"({{"cmd": "image", "grid": {}, "id": 2, "column": "Title"}})", c.grid)),
+                  R"({"Err":{"type":"invalid","reason":"Title non è una colonna immagine"}})");
+        // No source folder in a catalog file: no image file, for any of its tables.
+        EXPECT_EQ(run(fmt::format(R"({{"cmd": "image", "grid": {}, "id": 2, "column": "Cover"}})", c.grid)),
+                  R"({"Err":{"type":"invalid","reason":"nessuna immagine"}})");
+    }
+    EXPECT_EQ(run(R"({"cmd": "open_grid", "table": "foto"})"),
+              R"({"Err":{"type":"invalid","reason":"tabella foto sconosciuta"}})");
 }
 
 TEST(GridCommands, DeleteRefusesWhatItMustNotTouch) {
