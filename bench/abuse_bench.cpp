@@ -123,11 +123,11 @@ private:
             settings.channel = "RDX";
             return settings;
         }
-        nuv::catalog::CatalogResult<std::vector<RowMap>> find_by_keys(std::string_view, std::string_view table,
+        nuv::catalog::CatalogResult<std::vector<RowMap>> find_by_keys(std::string_view, nuv::catalog::TableRef table,
                                                                       const nuv::catalog::ElementKeys& keys,
                                                                       bool) override {
             std::vector<RowMap> rows;
-            if (table != "songs") return rows;
+            if (table != nuv::catalog::TableRef("songs")) return rows;
             for (std::size_t i = 0; i < keys.codes.size(); ++i)
                 rows.push_back(song(static_cast<std::int64_t>(i) + 1, keys.codes[i]));
             return rows;

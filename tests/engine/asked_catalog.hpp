@@ -18,6 +18,7 @@ public:
     using CatalogError = catalog::CatalogError;
     using ElementKeys = catalog::ElementKeys;
     using RowMap = catalog::RowMap;
+    using TableRef = catalog::TableRef;
     using TemplateHourElement = catalog::TemplateHourElement;
     template <class T>
     using CatalogResult = catalog::CatalogResult<T>;
@@ -37,15 +38,15 @@ private:
     class Playlists final : public catalog::DailyPlaylists {
     public:
         explicit Playlists(AskedCatalog& owner) : owner_(owner) {}
-        CatalogResult<std::vector<RowMap>> find_by_keys(std::string_view channel, std::string_view table,
+        CatalogResult<std::vector<RowMap>> find_by_keys(std::string_view channel, TableRef table,
                                                         const ElementKeys& keys, bool include_common) override {
-            owner_.asked.push_back(std::string(channel) + "|" + std::string(table) + "|" + keys.codes.at(0) + "|" +
+            owner_.asked.push_back(std::string(channel) + "|" + std::string(table.name()) + "|" + keys.codes.at(0) + "|" +
                                    (include_common ? "common" : "own"));
             return owner_.answer();
         }
-        CatalogResult<std::vector<RowMap>> rows_in_category(std::string_view channel, std::string_view table,
+        CatalogResult<std::vector<RowMap>> rows_in_category(std::string_view channel, TableRef table,
                                                             std::string_view category) override {
-            owner_.asked.push_back(std::string(channel) + "|" + std::string(table) + "|" + std::string(category));
+            owner_.asked.push_back(std::string(channel) + "|" + std::string(table.name()) + "|" + std::string(category));
             return owner_.answer();
         }
         CatalogResult<std::vector<TemplateHourElement>> template_hour_elements(std::string_view template_name,

@@ -1,16 +1,11 @@
 #include "catalog/channels/channel_refs.hpp"
 
-#include "catalog/tables/table_traits.hpp"
 #include "domain/text.hpp"
 
 #include <algorithm>
 #include <array>
 
 namespace nuv::catalog {
-
-std::optional<std::string_view> ref_channel_field(std::string_view table) {
-    return ref_channel_setting(table);
-}
 
 std::optional<std::string> ref_setting(const db::Channel& channel, std::string_view setting) {
     for (const auto& [name, value] : channel.ref_settings)

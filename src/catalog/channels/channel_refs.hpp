@@ -13,10 +13,6 @@
 
 namespace nuv::catalog {
 
-// The channel setting that governs a table ("RefChannel_Songs" for songs, announces and the
-// packets...); none for tables no setting governs, such as playlist.
-std::optional<std::string_view> ref_channel_field(std::string_view table);
-
 // The value of a channel's RefChannel setting, the name compared with ASCII case folded.
 std::optional<std::string> ref_setting(const db::Channel& channel, std::string_view setting);
 

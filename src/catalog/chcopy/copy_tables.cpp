@@ -40,9 +40,9 @@ bool takes_from_another(const db::Channel& channel, std::string_view setting) {
 
 std::span<const CopyTable> channel_copy_tables() { return kCopyTables; }
 
-const CopyTable* find_copy_table(std::string_view table) {
+const CopyTable* find_copy_table(TableRef table) {
     const auto found = std::find_if(kCopyTables.begin(), kCopyTables.end(),
-                                    [&](const CopyTable& entry) { return domain::equals_ascii_ci(entry.table, table); });
+                                    [&](const CopyTable& entry) { return entry.table == table; });
     return found == kCopyTables.end() ? nullptr : &*found;
 }
 
@@ -54,8 +54,8 @@ PeerChannels peer_channels_of(std::span<const db::Channel> channels, const db::C
         if ((channel.type == 0) == (own.type == 0)) peers.channels.emplace_back(channel.acronym, channel.name);
     }
     for (const CopyTable& entry : kCopyTables) {
-        if (takes_from_another(own, entry.ref_setting) || !present(entry.table)) continue;
-        peers.tables.emplace_back(entry.table, entry.caption);
+        if (takes_from_another(own, entry.ref_setting) || !present(entry.table.name())) continue;
+        peers.tables.emplace_back(entry.table.name(), entry.caption);
     }
     return peers;
 }

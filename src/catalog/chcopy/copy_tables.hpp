@@ -3,6 +3,7 @@
 // is offered of them: the other channels as sources and the tables it does not take from
 // another channel already.
 
+#include "catalog/tables/table_ref.hpp"
 #include "db/channels.hpp"
 
 #include <functional>
@@ -31,13 +32,13 @@ namespace nuv::catalog::chcopy {
 // The table that holds the details of a copied table's rows, and its column that holds the
 // ID of the row they belong to.
 struct CopyDetail {
-    std::string_view table;       // without prefix
+    TableRef table;
     std::string_view key_column;
 };
 
 // One table a channel copy offers, and what a copy of it takes along.
 struct CopyTable {
-    std::string_view table;    // without prefix
+    TableRef table;
     std::string_view caption;  // as the options show it
     // The channel setting that makes a channel take the table from another channel; empty
     // when none does.
@@ -49,9 +50,8 @@ struct CopyTable {
 // The fifteen tables, in the order they are offered.
 std::span<const CopyTable> channel_copy_tables();
 
-// The entry of a table name (without prefix, ASCII case folded); null when the copy does not
-// offer the table.
-const CopyTable* find_copy_table(std::string_view table);
+// The entry of a table; null when the copy does not offer the table.
+const CopyTable* find_copy_table(TableRef table);
 
 // Whether the database has the table (by its name without prefix).
 using TablePresent = std::function<bool(std::string_view)>;

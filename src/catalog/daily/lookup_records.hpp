@@ -4,6 +4,7 @@
 // plans at an hour, the colour rules of rows, the filter and commercial lookups, the media
 // file list and the stored days that element changes rewrite (DailyPlaylists).
 
+#include "catalog/tables/table_ref.hpp"
 #include "domain/date.hpp"
 
 #include <cstdint>
@@ -24,13 +25,13 @@ struct ElementKeys {
 
 // One request of element_files: a catalog table and ids of its records.
 struct TableIds {
-    std::string table;
+    TableRef table;
     std::vector<std::int64_t> ids;
 };
 
 // The media file fields of one element and the source they are found under.
 struct ElementFile {
-    std::string table;  // the request's table, lower case
+    TableRef table;  // the request's table
     std::string filename;
     std::string fileaudio;
     std::string radiofileaudio;
@@ -113,7 +114,7 @@ struct CommercialCodeRecord {
 
 // One record of the catalog that can carry media files, for the check of the media folders.
 struct MediaFileRow {
-    std::string table;  // short name: "songs", ..., "programs_segment", "shows_episodes_segment"
+    TableRef table;  // songs, ..., programs_segment, shows_episodes_segment
     std::int64_t id = 0;
     std::string title;
     std::int64_t source = 0;  // the record's Source, or its programme's or episode's

@@ -264,8 +264,4 @@ std::string child_table_condition(std::string_view table, const TableNamer& name
     return std::string(condition);
 }
 
-std::optional<std::string_view> ref_channel_key(std::string_view table) {
-    return filter_ref_channel_setting(table);
-}
-
 }  // namespace nuv::catalog::filters

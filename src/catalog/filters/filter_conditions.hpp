@@ -69,7 +69,4 @@ std::string parent_subselect(std::string_view link_column, std::string_view pare
 // The condition on a child table's rows through its parent's rows; other tables keep it.
 std::string child_table_condition(std::string_view table, const TableNamer& namer, std::string_view condition);
 
-// The channel setting that says which channel's rows a table shows ("RefChannel_Songs"...).
-std::optional<std::string_view> ref_channel_key(std::string_view table);
-
 }  // namespace nuv::catalog::filters

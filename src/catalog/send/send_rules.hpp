@@ -1,7 +1,7 @@
 #pragma once
 // How a sent element's copy is named in its target channel: its name, its code and its
 // image's name. Pure functions of texts. What a send does with each table (its targets,
-// detail tables, copy mode) is the table's row of the table of tables (catalog::send_facts).
+// detail tables, copy mode) is the table's row of the table of tables (a TableRef's `send`).
 
 #include <cstdint>
 #include <span>

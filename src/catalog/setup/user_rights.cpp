@@ -73,7 +73,7 @@ std::optional<UserAccount> find_login(const RightsSnapshot& rights, std::string_
     return std::nullopt;
 }
 
-std::optional<std::string_view> menu_id_of_table(std::string_view table) {
+std::optional<std::string_view> menu_id_of_table(TableRef table) {
     return rights_key(table);
 }
 

@@ -5,6 +5,7 @@
 
 #include "catalog/setup/menu_keys.hpp"
 #include "catalog/setup/rights_snapshot.hpp"
+#include "catalog/tables/table_ref.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -33,8 +34,8 @@ std::uint8_t has_right(const RightsSnapshot& rights, std::string_view user, std:
 // The copy's type is "M" when the stored one is blank, otherwise the stored text unchanged.
 std::optional<UserAccount> find_login(const RightsSnapshot& rights, std::string_view user, std::string_view password);
 
-// The menu key that guards a catalog table (its name compared in ASCII lower case); none for
-// tables that no key guards, such as "settings".
-std::optional<std::string_view> menu_id_of_table(std::string_view table);
+// The menu key that guards a catalog table; none for tables that no key guards, such as
+// "settings".
+std::optional<std::string_view> menu_id_of_table(TableRef table);
 
 }  // namespace nuv::catalog::setup

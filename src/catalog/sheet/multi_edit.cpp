@@ -44,9 +44,7 @@ FieldChange bits_or_nothing(std::vector<BitFieldChange> bits) {
 
 }  // namespace
 
-bool multi_edit_table(std::string_view table) {
-    return has_table_trait(table, TableTrait::MultiEdit);
-}
+bool multi_edit_table(TableRef table) { return table->has(TableTrait::MultiEdit); }
 
 std::vector<Field> multi_edit_fields(std::span<const Field> layout_fields) {
     static constexpr std::array<std::string_view, 5> kNeverShared = {"Code", "Name", "Title", "Track", "MediaExist"};

@@ -7,6 +7,7 @@
 #include "catalog/elements/element_records.hpp"
 #include "catalog/sheet/field_values.hpp"
 #include "catalog/sheet/fields.hpp"
+#include "catalog/tables/table_ref.hpp"
 #include "domain/json_value.hpp"
 #include "domain/length.hpp"
 
@@ -30,8 +31,8 @@ struct FieldChange {
 };
 
 // dcp, songs, clips, shows, filters, programs, voiceover, announces, automation and
-// commercials (ASCII case folded).
-bool multi_edit_table(std::string_view table);
+// commercials.
+bool multi_edit_table(TableRef table);
 
 // The layout's fields that a change of many offers, editable: not the read-only ones, not
 // those of the segments tab, no length, stamp or info, and not Code, Name, Title, Track or

@@ -54,8 +54,6 @@ bool is_automation_table(std::string_view table) {
 
 bool is_blocks_table(std::string_view table) { return domain::equals_ascii_ci(table_without_channel(table), "blocks"); }
 
-bool shows_element_texts(std::string_view own_table) { return has_table_trait(own_table, TableTrait::ElementTexts); }
-
 TableKind table_kind(std::string_view table) {
     if (table.empty() || element_table_class(table) == TableClass::Note) return TableKind::Note;
     if (is_automation_table(table)) return TableKind::Automation;

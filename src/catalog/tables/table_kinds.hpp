@@ -52,11 +52,6 @@ std::string_view table_without_channel(std::string_view table);
 bool is_automation_table(std::string_view table);
 bool is_blocks_table(std::string_view table);
 
-// Whether the rows of a day of this table show their element's title, category and files
-// rather than their own: the day's table keeps those texts empty for them, so a change of
-// them alone is no change of the stored day. `own_table` is the table's own name (songs,
-// clips...), in any ASCII case.
-bool shows_element_texts(std::string_view own_table);
 TableKind table_kind(std::string_view table);
 
 // Modes of a row of any document by its table (what a manual playlist uses directly).

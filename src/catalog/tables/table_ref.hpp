@@ -26,10 +26,7 @@ public:
 
     // The table `name` names, in any ASCII case: the one place a table's name is folded. None
     // for a name that is no table of the catalog.
-    static std::optional<TableRef> named(std::string_view name) {
-        if (const TableTraits* row = find_table_traits(name)) return TableRef(row);
-        return std::nullopt;
-    }
+    static std::optional<TableRef> named(std::string_view name);
 
     // A row of the table of tables itself (all_table_traits()), for code that walks them; or
     // the row a catalog keeps for a table of its own that is no table of the station (a

@@ -74,8 +74,6 @@ constexpr bool sends_known() {
 }
 static_assert(sends_known(), "a send's facts name a table the send does not know in table_traits.def");
 
-constexpr SendFacts kNeverSent{};
-
 std::optional<std::string_view> non_empty(std::string_view setting) {
     if (setting.empty()) return std::nullopt;
     return setting;
@@ -85,15 +83,10 @@ std::optional<std::string_view> non_empty(std::string_view setting) {
 
 std::span<const TableTraits> all_table_traits() { return table_rows; }
 
-const TableTraits* find_table_traits(std::string_view table) {
+std::optional<TableRef> TableRef::named(std::string_view name) {
     for (const auto& row : table_rows)
-        if (domain::equals_ascii_ci(row.name, table)) return &row;
-    return nullptr;
-}
-
-const SendFacts& send_facts(std::string_view table) {
-    const TableTraits* row = find_table_traits(table);
-    return row ? row->send : kNeverSent;
+        if (domain::equals_ascii_ci(row.name, name)) return TableRef(&row);
+    return std::nullopt;
 }
 
 std::int64_t SendFacts::copy_execution_mode(std::int64_t source_mode) const {
@@ -107,49 +100,30 @@ std::int64_t SendFacts::copy_execution_mode(std::int64_t source_mode) const {
     return source_mode;
 }
 
-bool has_table_trait(std::string_view table, TableTrait trait) {
-    const TableTraits* row = find_table_traits(table);
-    return row && row->has(trait);
+std::optional<std::string_view> ref_channel_setting(TableRef table) { return non_empty(table->ref_channel); }
+
+std::optional<std::string_view> filter_ref_channel_setting(TableRef table) {
+    return non_empty(table->filter_ref_channel);
 }
 
-std::optional<std::string_view> ref_channel_setting(std::string_view table) {
-    const TableTraits* row = find_table_traits(table);
-    return row ? non_empty(row->ref_channel) : std::nullopt;
-}
+bool stamps_writer(TableRef table) { return table->has(StampsWriter); }
 
-std::optional<std::string_view> filter_ref_channel_setting(std::string_view table) {
-    for (const auto& row : table_rows)
-        if (row.name == table) return non_empty(row.filter_ref_channel);
-    return std::nullopt;
-}
+bool stamps_channel(TableRef table) { return table->has(ChannelStamp); }
 
-bool stamps_writer(std::string_view table) { return has_table_trait(table, StampsWriter); }
+std::optional<std::string_view> rights_key(TableRef table) { return non_empty(table->rights_key); }
 
-bool stamps_channel(std::string_view table) { return has_table_trait(table, ChannelStamp); }
+bool has_own_file(TableRef table) { return table->media == OwnFile; }
 
-WriteStep after_write_steps(std::string_view table) {
-    const TableTraits* row = find_table_traits(table);
-    return row ? row->after_write : NoSteps;
-}
+bool has_media_file(TableRef table) { return table->media == OwnFile || table->media == SegmentFile; }
 
-std::optional<std::string_view> rights_key(std::string_view table) {
-    const TableTraits* row = find_table_traits(table);
-    return row ? non_empty(row->rights_key) : std::nullopt;
-}
+bool names_own_files(TableRef table) { return table->media == OwnFile || table->media == PackageFiles; }
 
-bool has_own_file(std::string_view table) {
-    const TableTraits* row = find_table_traits(table);
-    return row && row->media == OwnFile;
-}
-
-bool has_media_file(std::string_view table) {
-    const TableTraits* row = find_table_traits(table);
-    return row && (row->media == OwnFile || row->media == SegmentFile);
-}
-
-bool names_own_files(std::string_view table) {
-    const TableTraits* row = find_table_traits(table);
-    return row && (row->media == OwnFile || row->media == PackageFiles);
+std::vector<TableRef> send_targets(TableRef table) {
+    std::vector<TableRef> targets;
+    for (const std::string_view target : table->send.targets)
+        for (const auto& row : table_rows)
+            if (row.name == target) targets.push_back(TableRef::of(row));
+    return targets;
 }
 
 std::optional<TableRef> segments_table(TableRef table) {
@@ -158,9 +132,11 @@ std::optional<TableRef> segments_table(TableRef table) {
     return std::nullopt;
 }
 
-std::optional<std::string_view> segment_parent(std::string_view table) {
-    const TableTraits* row = find_table_traits(table);
-    return row ? non_empty(row->parent) : std::nullopt;
+std::optional<TableRef> segment_parent(TableRef table) {
+    if (table->media != SegmentFile) return std::nullopt;
+    for (const auto& row : table_rows)
+        if (row.name == table->parent) return TableRef::of(row);
+    return std::nullopt;
 }
 
 std::ostream& operator<<(std::ostream& out, TableRef table) { return out << table.name(); }

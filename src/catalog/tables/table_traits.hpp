@@ -1,12 +1,15 @@
 #pragma once
 // Named questions about a catalog table, answered from the one table of tables
-// (table_traits.def): code asks these rather than keeping its own list of table names.
-// A table is named by its own name (no channel prefix); unless said otherwise in any ASCII case.
+// (table_traits.def): code asks these rather than keeping its own list of table names. A
+// table is a TableRef (table_ref.hpp), its row; what a row holds plainly (its traits, its
+// after-write steps, its send) is read through it: `table->has(TableTrait::Play)`,
+// `table->after_write`, `table->send`.
 
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace nuv::catalog {
 
@@ -138,54 +141,47 @@ struct TableTraits {
 // Every row, in the order of the table: the menu's tables first, in menu order.
 std::span<const TableTraits> all_table_traits();
 
-// The row of `table`; none for a name that is no table of the catalog.
-const TableTraits* find_table_traits(std::string_view table);
-
-// How `table`'s elements are sent to other channels; facts of a table never sent for a name
-// that is no table.
-const SendFacts& send_facts(std::string_view table);
-
-// Whether `table` has `trait`; false for a name that is no table.
-bool has_table_trait(std::string_view table, TableTrait trait);
+// A table once its name has come in (table_ref.hpp); the questions below take one, and a
+// name is resolved into one where it enters (TableRef::named).
+class TableRef;
 
 // The channel setting naming the channel whose rows of `table` a channel uses (RefChannel_Songs
 // for songs...); none for a table without one.
-std::optional<std::string_view> ref_channel_setting(std::string_view table);
+std::optional<std::string_view> ref_channel_setting(TableRef table);
 
 // The channel setting through which a filter reads the rows of `table`; none for a table without
-// one. The name is compared exactly, as a filter's table is stored in lower case.
-std::optional<std::string_view> filter_ref_channel_setting(std::string_view table);
+// one.
+std::optional<std::string_view> filter_ref_channel_setting(TableRef table);
 
-// Whether a save of a record of `table` writes the user and the time into its String20 column
-// (dcp, announces, voiceover, songs, clips).
-bool stamps_writer(std::string_view table);
+// Whether a save of a record of `table` writes the user and the time into its String20 column,
+// and its sheet keeps media marks (dcp, announces, voiceover, songs, clips).
+bool stamps_writer(TableRef table);
 
 // Whether a write to `table` also stamps the channel's own change time.
-bool stamps_channel(std::string_view table);
+bool stamps_channel(TableRef table);
 
 // The menu key of the users' rights guarding `table`; none for a table no right guards.
-std::optional<std::string_view> rights_key(std::string_view table);
+std::optional<std::string_view> rights_key(TableRef table);
 
 // Whether a row of `table` has a source and file of its own, recycled when the element goes
 // (songs, clips, commercials, voiceover, announces).
-bool has_own_file(std::string_view table);
+bool has_own_file(TableRef table);
 
 // Whether a row of `table` names a media file, its own or a segment's (not a dcp's package).
-bool has_media_file(std::string_view table);
+bool has_media_file(TableRef table);
 
 // Whether a row of `table` names files on disk of its own, a media file or a dcp's package (not
 // a segment's, which is found with its parent).
-bool names_own_files(std::string_view table);
+bool names_own_files(TableRef table);
 
-// What every write to `table` owes once committed; none for a name that is no table.
-WriteStep after_write_steps(std::string_view table);
-
-class TableRef;
+// The tables `table`'s elements may be sent to, itself first (SendFacts::targets); none for a
+// table never sent.
+std::vector<TableRef> send_targets(TableRef table);
 
 // The segment table of `table` (programs_segment for programs); none for a table without one.
 std::optional<TableRef> segments_table(TableRef table);
 
 // The table a segment table's rows belong to (programs for programs_segment); none otherwise.
-std::optional<std::string_view> segment_parent(std::string_view table);
+std::optional<TableRef> segment_parent(TableRef table);
 
 }  // namespace nuv::catalog

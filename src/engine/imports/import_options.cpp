@@ -223,7 +223,8 @@ EngineResult<protocol::ImportOptions> handle(Engine& engine, const SessionContex
                                              const protocol::command::ImportOptions& command) {
     if (command.advertising) return adv_import_options(engine, context, command.grid);
     protocol::ImportOptions options;
-    options.table = NUV_TRY(media_import_table(engine, context, command.grid, command.sheet)).name();
+    const catalog::TableRef table = NUV_TRY(media_import_table(engine, context, command.grid, command.sheet));
+    options.table = table.name();
     const catalog::ResolvedChannel channel = NUV_TRY(resolve_channel(engine, context.channel));
     options.sources = import_sources(engine);
     for (const catalog::import::MediaConversionRecord& profile : NUV_TRY(imports(engine).media_conversions()))
@@ -236,7 +237,7 @@ EngineResult<protocol::ImportOptions> handle(Engine& engine, const SessionContex
         source = import::leading_number(import::row_text(sheet->record.values, "source"));
     }
     if (source == 0) {
-        if (const std::optional<std::int64_t> preset = daily_playlists(engine).default_source(options.table, context.channel))
+        if (const std::optional<std::int64_t> preset = daily_playlists(engine).default_source(table, context.channel))
             source = *preset;
         else
             source = import::leading_number(setting(saved, "Import", "Source"));
@@ -250,7 +251,7 @@ EngineResult<protocol::ImportOptions> handle(Engine& engine, const SessionContex
             settings.profile = name;
             break;
         }
-    options.name_formats = catalog::has_table_trait(options.table, catalog::TableTrait::NameFormats);
+    options.name_formats = table->has(catalog::TableTrait::NameFormats);
     settings.subfolder = setting(saved, "Import", "SubFolder");
     settings.operation = catalog::import::parse_import_operation(setting(saved, "Import", "Operation"))
                              .value_or(protocol::ImportOperation::Copy);

@@ -47,7 +47,7 @@ std::string folder_of(std::string_view path) {
 }
 
 void set_media_import_settings(config::SettingsDoc& doc, const protocol::ImportSettings& settings,
-                               std::string_view table, const std::vector<std::string>& files) {
+                               catalog::TableRef table, const std::vector<std::string>& files) {
     using namespace import_settings;
     config::SettingsSection& section = doc.section_or_add("Import");
     section.set("ConversionMediaProfile", settings.profile);
@@ -55,7 +55,7 @@ void set_media_import_settings(config::SettingsDoc& doc, const protocol::ImportS
     section.set("Source", std::to_string(settings.source));
     section.set("SubFolder", settings.subfolder);
     if (!files.empty()) section.set("Folder", folder_of(files.front()));
-    if (catalog::has_table_trait(table, catalog::TableTrait::NameFormats))
+    if (table->has(catalog::TableTrait::NameFormats))
         section.set("Name-Songs", choice_word(settings.name_format));
     section.set("ExistingFile", existing_file_key(settings.existing_file));
     section.set("Duplicate", duplicate_key(settings.duplicate));
@@ -70,7 +70,7 @@ void save_import_settings(Engine& engine, const ImportJob& job) {
     auto doc = config::SettingsDoc::load(path);
     if (!doc) return fail_line(doc.error());
     if (job.commercials) set_adv_import_settings(*doc, job.settings, job.files);
-    else set_media_import_settings(*doc, job.settings, job.table.name(), job.files);
+    else set_media_import_settings(*doc, job.settings, job.table, job.files);
     std::error_code ignored;
     std::filesystem::create_directories(path.parent_path(), ignored);
     if (auto saved = doc->save(path); !saved) fail_line(saved.error());

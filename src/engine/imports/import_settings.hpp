@@ -3,6 +3,7 @@
 // computer's configuration (sections "Import" and "Import_Adv") so that the import dialog
 // opens with them. Written at the end of every such import, finished or cancelled.
 
+#include "catalog/tables/table_ref.hpp"
 #include "config/settings_doc.hpp"
 #include "protocol/requests/import_records.hpp"
 
@@ -20,7 +21,7 @@ struct ImportJob;
 // Operation, Source, SubFolder, Folder (the folder of the first file, only when there are
 // files) and Name-Songs (only for the tables "songs" and "clips"), ExistingFile, Duplicate.
 void set_media_import_settings(config::SettingsDoc& doc, const protocol::ImportSettings& settings,
-                               std::string_view table, const std::vector<std::string>& files);
+                               catalog::TableRef table, const std::vector<std::string>& files);
 
 // The text of a path before its last "\" or "/"; empty without either.
 std::string folder_of(std::string_view path);

@@ -79,18 +79,18 @@ catalog::MarkFields marks_of_record(const Record& record) {
     return marks;
 }
 
-// The table name without the catalog's prefix, in ASCII lower case. The lists of the web
-// client name their tables without prefix ("songs", "programs_segment") and the documents'
-// rows with it ("zn_songs"): a name the pre-listening knows whole is taken whole.
-std::string play_table_name(std::string_view text) {
-    std::string name = domain::ascii_lower(text);
-    const bool known = catalog::has_table_trait(name, catalog::TableTrait::Play) || catalog::segment_parent(name);
-    if (known) return name;
-    return std::string(catalog::table_without_channel(name));
+// The table a text names. The lists of the web client name their tables without prefix
+// ("songs", "programs_segment") and the documents' rows with it ("zn_songs"): a name the
+// pre-listening knows whole is taken whole.
+std::optional<catalog::TableRef> play_table(std::string_view text) {
+    const std::optional<catalog::TableRef> whole = catalog::TableRef::named(text);
+    if (whole && ((*whole)->has(catalog::TableTrait::Play) || catalog::segment_parent(*whole))) return whole;
+    return catalog::TableRef::named(catalog::table_without_channel(text));
 }
 
-EngineResult<void> check_play_table(const Engine& engine, const SessionContext& context, std::string_view table) {
-    if (!catalog::has_table_trait(table, catalog::TableTrait::Play)) return fail(CommandError::invalid(fmt::format("{}: niente da ascoltare", table)));
+EngineResult<void> check_play_table(const Engine& engine, const SessionContext& context, catalog::TableRef table) {
+    if (!table->has(catalog::TableTrait::Play))
+        return fail(CommandError::invalid(fmt::format("{}: niente da ascoltare", table)));
     if (has_right(engine, context, table) == Access::None)
         return fail(CommandError::invalid(fmt::format("tabella {} non permessa", table)));
     return {};
@@ -230,12 +230,14 @@ std::optional<std::string> media_source_holding(Engine& engine, const std::strin
 EngineResult<protocol::PlayItem> play(Engine& engine, const SessionContext& context, std::string_view table_text,
                                       std::int64_t id, const std::optional<catalog::MarkFields>& marks) {
     using namespace play_commands;
-    const std::string table = play_table_name(table_text);
+    const std::optional<catalog::TableRef> table = play_table(table_text);
+    if (!table)
+        return fail(CommandError::invalid(fmt::format("{}: niente da ascoltare", catalog::table_without_channel(table_text))));
     // A segment goes by the rights of the element it belongs to.
-    const std::optional<std::string_view> parent_table = catalog::segment_parent(table);
-    NUV_TRY(check_play_table(engine, context, parent_table.value_or(table)));
+    const std::optional<catalog::TableRef> parent_table = catalog::segment_parent(*table);
+    NUV_TRY(check_play_table(engine, context, parent_table.value_or(*table)));
 
-    std::optional<Record> record = NUV_TRY(read_record(engine, table, id));
+    std::optional<Record> record = NUV_TRY(read_record(engine, table->name(), id));
     if (!record) return fail(CommandError::invalid("elemento non trovato"));
 
     std::string title;
@@ -243,7 +245,7 @@ EngineResult<protocol::PlayItem> play(Engine& engine, const SessionContext& cont
     if (parent_table) {
         // A missing parent counts as an empty element.
         const Record parent =
-            NUV_TRY(read_record(engine, *parent_table, record_number(*record, "ID_Element"))).value_or(Record());
+            NUV_TRY(read_record(engine, parent_table->name(), record_number(*record, "ID_Element"))).value_or(Record());
         title = record_text(*record, "Title");
         if (title.empty())
             title = fmt::format("{} #{}", record_text(parent, "Title"), record_number(*record, "Segment"));
@@ -299,7 +301,7 @@ EngineResult<protocol::PlayItem> handle(Engine& engine, const SessionContext& co
     const OpenSheet* sheet = NUV_TRY(get_open_sheet(engine, context, command.sheet));
     Record stored(sheet->record.values.begin(), sheet->record.values.end());
     for (const catalog::FieldValue& extra : sheet->extra_values) put_value(stored, extra.name, extra.value);
-    NUV_TRY(check_play_table(engine, context, sheet->table.name()));
+    NUV_TRY(check_play_table(engine, context, sheet->table));
 
     Record values = stored;
     for (const auto& [name, sent] : command.values)

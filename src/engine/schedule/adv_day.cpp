@@ -86,7 +86,7 @@ std::vector<std::string> media_tables(const catalog::TablesAndChannels& catalog)
     const std::string prefix = catalog_table_prefix(catalog);
     std::vector<std::string> names;
     for (const catalog::TableTraits& row : catalog::all_table_traits())
-        if (catalog::has_media_file(row.name)) names.push_back(fmt::format("{}_{}", prefix, row.name));
+        if (catalog::has_media_file(catalog::TableRef::of(row))) names.push_back(fmt::format("{}_{}", prefix, row.name));
     return names;
 }
 

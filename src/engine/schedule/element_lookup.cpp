@@ -4,13 +4,13 @@
 
 namespace nuv::engine {
 
-catalog::CatalogResult<std::vector<catalog::RowMap>> ElementLookup::find_by_keys(std::string_view table,
+catalog::CatalogResult<std::vector<catalog::RowMap>> ElementLookup::find_by_keys(catalog::TableRef table,
                                                                                  const catalog::ElementKeys& keys,
                                                                                  bool include_common) const {
     return catalog_.find_by_keys(channel_, table, keys, include_common);
 }
 
-catalog::CatalogResult<std::vector<catalog::RowMap>> ElementLookup::rows_in_category(std::string_view table,
+catalog::CatalogResult<std::vector<catalog::RowMap>> ElementLookup::rows_in_category(catalog::TableRef table,
                                                                                      std::string_view category) const {
     return catalog_.rows_in_category(channel_, table, category);
 }
@@ -18,11 +18,16 @@ catalog::CatalogResult<std::vector<catalog::RowMap>> ElementLookup::rows_in_cate
 schedule::plimport::PlaylistElementLookup ElementLookup::playlist_lookup() const {
     // The readers name a table as the day's rows store it in Table_Element, with the catalog's
     // prefix ("zn_songs"); the catalog's lookups take the table's own name ("songs").
-    return {[this](std::string_view table, const catalog::ElementKeys& keys, bool include_common) {
-                return find_by_keys(catalog::table_without_channel(table), keys, include_common);
+    return {[this](std::string_view table, const catalog::ElementKeys& keys,
+                   bool include_common) -> catalog::CatalogResult<std::vector<catalog::RowMap>> {
+                const std::optional<catalog::TableRef> named = catalog::TableRef::named(catalog::table_without_channel(table));
+                if (!named) return std::vector<catalog::RowMap>();
+                return find_by_keys(*named, keys, include_common);
             },
-            [this](std::string_view table, std::string_view category) {
-                return rows_in_category(catalog::table_without_channel(table), category);
+            [this](std::string_view table, std::string_view category) -> catalog::CatalogResult<std::vector<catalog::RowMap>> {
+                const std::optional<catalog::TableRef> named = catalog::TableRef::named(catalog::table_without_channel(table));
+                if (!named) return std::vector<catalog::RowMap>();
+                return rows_in_category(*named, category);
             }};
 }
 

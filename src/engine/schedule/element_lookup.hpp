@@ -22,17 +22,18 @@ public:
         : catalog_(catalog), channel_(std::move(channel)) {}
 
     // DailyPlaylists::find_by_keys for the held channel.
-    catalog::CatalogResult<std::vector<catalog::RowMap>> find_by_keys(std::string_view table,
+    catalog::CatalogResult<std::vector<catalog::RowMap>> find_by_keys(catalog::TableRef table,
                                                                       const catalog::ElementKeys& keys,
                                                                       bool include_common) const;
     // DailyPlaylists::rows_in_category for the held channel.
-    catalog::CatalogResult<std::vector<catalog::RowMap>> rows_in_category(std::string_view table,
+    catalog::CatalogResult<std::vector<catalog::RowMap>> rows_in_category(catalog::TableRef table,
                                                                           std::string_view category) const;
 
     const std::string& channel() const { return channel_; }
 
     // The two lookups as the playlist file readers take them; they call this object, which
-    // must outlive the readers' run.
+    // must outlive the readers' run. The readers name a table as a day's row stores it
+    // ("zn_songs"); one that is no table of the catalog has no rows.
     schedule::plimport::PlaylistElementLookup playlist_lookup() const;
 
 private:

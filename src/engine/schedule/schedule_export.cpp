@@ -40,10 +40,10 @@ namespace nuv::engine {
 namespace schedule_export {
 
 // The tables whose rows name a media file, their own or a segment's: the ones the check asks for.
-std::vector<std::string_view> media_tables() {
-    std::vector<std::string_view> tables;
+std::vector<catalog::TableRef> media_tables() {
+    std::vector<catalog::TableRef> tables;
     for (const catalog::TableTraits& row : catalog::all_table_traits())
-        if (catalog::has_media_file(row.name)) tables.push_back(row.name);
+        if (catalog::has_media_file(catalog::TableRef::of(row))) tables.push_back(catalog::TableRef::of(row));
     return tables;
 }
 
@@ -74,10 +74,10 @@ void report(Engine& engine, const domain::Date& date, const catalog::CatalogResu
 // Looks the files up and writes MediaExist; the number of missing elements.
 catalog::CatalogResult<std::size_t> check_files(Engine& engine, std::map<std::string, TableCheck>& checks) {
     std::vector<catalog::TableIds> requests;
-    for (std::string_view table : media_tables()) {
-        const auto found = checks.find(std::string(table));
+    for (const catalog::TableRef table : media_tables()) {
+        const auto found = checks.find(std::string(table.name()));
         if (found != checks.end())
-            requests.push_back({std::string(table), {found->second.ids.begin(), found->second.ids.end()}});
+            requests.push_back({table, {found->second.ids.begin(), found->second.ids.end()}});
     }
     if (requests.empty()) return std::size_t{0};
     const std::vector<catalog::ElementFile> files = NUV_TRY(daily_playlists(engine).element_files(requests));
@@ -85,7 +85,7 @@ catalog::CatalogResult<std::size_t> check_files(Engine& engine, std::map<std::st
     const std::vector<catalog::SourceRecord> sources = daily_playlists(engine).sources().value_or(std::vector<catalog::SourceRecord>());
     MediaFiles media;
     for (const catalog::ElementFile& file : files) {
-        const auto check = checks.find(file.table);
+        const auto check = checks.find(std::string(file.table.name()));
         if (check == checks.end()) continue;
         check->second.examined.push_back(file.id);
         const auto source = std::find_if(sources.begin(), sources.end(),
@@ -98,8 +98,8 @@ catalog::CatalogResult<std::size_t> check_files(Engine& engine, std::map<std::st
             check->second.missing.insert(file.id);
     }
     std::size_t count = 0;
-    for (std::string_view table : media_tables()) {
-        const auto check = checks.find(std::string(table));
+    for (const catalog::TableRef table : media_tables()) {
+        const auto check = checks.find(std::string(table.name()));
         if (check == checks.end() || check->second.examined.empty()) continue;
         const std::vector<std::int64_t> missing(check->second.missing.begin(), check->second.missing.end());
         NUV_TRY(daily_playlists(engine).set_media_exist(check->second.sql_name, check->second.examined, missing));
@@ -138,10 +138,10 @@ void check_schedule_missing_files(Engine& engine, OpenSchedule& tab, std::vector
     for (const catalog::DailyRow& row : tab.day.rows.rows()) {
         if (row.id_element <= 0) continue;
         const std::string table = domain::ascii_lower(row.table_element);
-        for (std::string_view media : media_tables()) {
+        for (const catalog::TableRef media : media_tables()) {
             std::string sql_name = fmt::format("{}_{}", prefix, media);
             if (table != sql_name) continue;
-            TableCheck& check = checks[std::string(media)];
+            TableCheck& check = checks[std::string(media.name())];
             check.sql_name = std::move(sql_name);
             check.ids.insert(row.id_element);
         }

@@ -8,6 +8,7 @@
 #include "engine/schedule/schedule_tabs.hpp"
 
 #include "catalog/tables/row_readers.hpp"
+#include "catalog/tables/row_table.hpp"
 #include "catalog/tables/table_kinds.hpp"
 #include "catalog/tables/table_traits.hpp"
 #include "catalog/tables_and_channels.hpp"
@@ -402,7 +403,7 @@ std::vector<Value> row_cells(const OpenSchedule& tab, std::size_t p, bool previo
     cells[MixOut] = Value::integer(marks.mixout);
     cells[Duration] = Value::integer(row.duration);
     // Only the elements that play a file of their own have a mode; other rows leave the cell empty.
-    if (catalog::has_own_file(catalog::table_without_channel(row.table_element)))
+    if (const auto table = catalog::RowTable(row.table_element).table(); table && catalog::has_own_file(*table))
         cells[ExecutionMode] = Value::integer(marks.executionmode);
     cells[Volume] = Value::integer(marks.volume);
     cells[RefrainIn] = Value::integer(marks.refrainin);

@@ -62,13 +62,12 @@ constexpr std::array<catalog::TableRef, 7> kChangedTables = {"songs", "clips",  
 const std::string kRule(49, '=');
 
 // The menu's caption of a table, its name for a table the menu does not list.
-std::string_view report_table_caption(std::string_view table) {
-    const catalog::TableTraits* row = catalog::find_table_traits(table);
-    return row && !row->caption.empty() ? row->caption : table;
+std::string_view report_table_caption(catalog::TableRef table) {
+    return !table->caption.empty() ? table->caption : table.name();
 }
 
 // A segment is shown as the programme or show it belongs to.
-std::string_view display_table(const catalog::MediaFileRow& row) {
+catalog::TableRef display_table(const catalog::MediaFileRow& row) {
     if (row.table == "programs_segment") return "programs";
     if (row.table == "shows_episodes_segment") return "shows";
     return row.table;
@@ -145,9 +144,9 @@ void append_text(const ReportWords& words, const MissingRecord& record, const ca
     const catalog::MediaFileRow& row = *record.row;
     if (!before || before->table != row.table) {
         if (!text.empty()) text += "\r\n";
-        const auto name = words.table_names.find(display_table(row));
+        const auto name = words.table_names.find(display_table(row).name());
         text += fmt::format("{}\r\n        {} : {}\r\n{}\r\n", kRule, words.table,
-                            name != words.table_names.end() ? name->second : std::string(display_table(row)), kRule);
+                            name != words.table_names.end() ? name->second : std::string(display_table(row).name()), kRule);
     }
     text += fmt::format("  {} : {}", words.id, shown_id(row));
     if (row.table == "programs_segment") {
@@ -227,9 +226,9 @@ Findings find_missing(const MediaRows& rows, const std::vector<catalog::SourceRe
         const auto source = by_id.find(row.source);
         // Sources that are not folders (streams, devices) hold no files to look for.
         if (source != by_id.end() && source->second->kind != 0) continue;
-        if (!seen[row.table].insert(row.id).second) continue;
+        if (!seen[std::string(row.table.name())].insert(row.id).second) continue;
         MissingRecord record{&row, media.missing({row.f1, row.f2, row.f3}, root_of(by_id, row.source))};
-        Findings::TableFlags& table = findings.flags[row.table];
+        Findings::TableFlags& table = findings.flags[std::string(row.table.name())];
         table.checked.push_back(row.id);
         ++findings.checked;
         if (record.files.empty()) continue;

@@ -5,6 +5,7 @@
 
 #include "catalog/daily_playlists.hpp"
 #include "catalog/tables/row_readers.hpp"
+#include "catalog/tables/row_table.hpp"
 #include "catalog/tables/table_traits.hpp"
 #include "catalog/tables_and_channels.hpp"
 #include "domain/text.hpp"
@@ -31,7 +32,7 @@ constexpr std::uint8_t kBothMode = 2;
 
 // The element a history follows.
 struct Followed {
-    std::string table;  // catalog name, as the history compares it
+    std::optional<catalog::TableRef> table;  // none for a row of a table the catalog does not know
     std::int64_t id = 0;
     std::string title;
     std::string artist;
@@ -41,14 +42,6 @@ std::uint8_t mode_of(std::string_view mode) {
     if (mode == "artist") return kArtistMode;
     if (mode == "both") return kBothMode;
     return kTitleMode;
-}
-
-// The catalog name of a day row's element table: its Table_Element after the database
-// prefix, in ASCII lower case.
-std::string row_table(const catalog::DailyRow& row) {
-    const std::string_view stored = row.table_element;
-    const auto underscore = stored.find('_');
-    return domain::ascii_lower(underscore == std::string_view::npos ? stored : stored.substr(underscore + 1));
 }
 
 std::string row_artist(const catalog::DailyRow& row) {
@@ -72,7 +65,8 @@ EngineResult<Followed> library_row(Engine& engine, const SessionContext& context
                                    const protocol::command::History& command) {
     if (!command.table || !command.id) return fail(CommandError::invalid("scegli una riga"));
     const std::string& table = *command.table;
-    if (has_right(engine, context, table) == Access::None)
+    const std::optional<catalog::TableRef> named = catalog::TableRef::named(table);
+    if (has_right(engine, context, named) == Access::None)
         return fail(CommandError::invalid(fmt::format("tabella {} non permessa", table)));
     if (!in_callers_grid(engine, context, table, *command.id)) return fail(row_not_found_error());
     const std::int64_t* id = command.id->if_int();
@@ -80,14 +74,13 @@ EngineResult<Followed> library_row(Engine& engine, const SessionContext& context
     const std::array<std::int64_t, 1> ids{*id};
     const auto records = NUV_TRY(daily_playlists(engine).playlist_element_refs(tables(engine).table_name(table), ids));
     if (records.empty()) return fail(CommandError::invalid("elemento non trovato"));
-    return Followed{table, *id, catalog::row_text(records.front(), "title"),
+    return Followed{named, *id, catalog::row_text(records.front(), "title"),
                     catalog::row_text(records.front(), "artist")};
 }
 
 bool applies(const Followed& element, std::uint8_t mode) {
-    // The grid's table as the catalog names it, one whose plays the history log keeps.
-    const catalog::TableTraits* traits = catalog::find_table_traits(element.table);
-    if (!traits || traits->name != element.table || !traits->has(catalog::TableTrait::History)) return false;
+    // A table whose plays the history log keeps.
+    if (!element.table || !(*element.table)->has(catalog::TableTrait::History)) return false;
     if (mode == kArtistMode) return !element.artist.empty();
     if (mode == kBothMode) return element.id > 0 || !element.artist.empty();
     return element.id > 0;
@@ -121,7 +114,8 @@ EngineResult<protocol::HistoryOut> handle(Engine& engine, const SessionContext& 
                 return *command.key >= 0 && candidate.row_id == static_cast<std::uint64_t>(*command.key);
             });
             if (row == rows.end()) return fail(row_not_found_error());
-            element = {row_table(*row), row->id_element, schedule::daily_row_title(*row), row_artist(*row)};
+            element = {catalog::RowTable(row->table_element).table(), row->id_element, schedule::daily_row_title(*row),
+                       row_artist(*row)};
         } else {
             element = NUV_TRY(library_row(engine, context, command));
         }
@@ -141,7 +135,7 @@ EngineResult<protocol::HistoryOut> handle(Engine& engine, const SessionContext& 
 
     catalog::DailyPlaylists& stored = daily_playlists(engine);
     schedule::HistoryFilter filter{{element.artist}, {}, element.id, mode};
-    if (mode != kTitleMode && element.table == "songs" && element.id > 0 && !element.artist.empty()) {
+    if (mode != kTitleMode && element.table == catalog::TableRef("songs") && element.id > 0 && !element.artist.empty()) {
         catalog::ArtistSongs shared = NUV_TRY(stored.songs_sharing_artists(channel, element.id, element.artist));
         for (std::string& name : shared.artists) {
             const auto known = [&](const std::string& kept) { return domain::equals_ascii_ci(kept, name); };
@@ -152,7 +146,7 @@ EngineResult<protocol::HistoryOut> handle(Engine& engine, const SessionContext& 
 
     catalog::PlayHistoryQuery query;
     query.channel = channel;
-    query.table = element.table;
+    query.table = element.table->name();
     query.artists = filter.names;
     query.song_ids = filter.ids;
     query.element_id = element.id;
@@ -190,7 +184,7 @@ EngineResult<protocol::HistoryOut> handle(Engine& engine, const SessionContext& 
         entries.push_back({play.title, play.artist, play.id, play.kind, play.at, play.filter == 0});
     if (tab && !only_transmitted) {
         for (const catalog::DailyRow& row : tab->day.rows.rows()) {
-            if (row_table(row) != element.table) continue;
+            if (catalog::RowTable(row.table_element).table() != element.table) continue;
             std::string artist = row_artist(row);
             if (!schedule::history_entry_matches(filter, row.id_element, artist)) continue;
             entries.push_back({schedule::daily_row_title(row), std::move(artist), row.id_element, std::nullopt,

@@ -164,7 +164,7 @@ EngineResult<OpenedElement> handle(Engine& engine, const SessionContext& context
         if (access == Access::None) return fail(CommandError::invalid(fmt::format("tabella {} non permessa", table)));
         return opener.open_many(engine, context, command.grid, command.ids, access == Access::ReadOnly);
     }
-    if (!grid->table || !sheet::multi_edit_table(table))
+    if (!grid->table || !sheet::multi_edit_table(*grid->table))
         return fail(CommandError::invalid(fmt::format("la modifica multipla di {} non è prevista", table)));
     std::vector<std::int64_t> ids = NUV_TRY(chosen_record_ids(*grid->data, command.ids));
     const std::string storage =

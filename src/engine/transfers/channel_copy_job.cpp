@@ -24,8 +24,6 @@ namespace channel_copy_job {
 
 using protocol::ImportOutcome;
 
-constexpr std::string_view kProperties = "properties";
-
 bool requested(const std::vector<std::string>& tables, std::string_view name) {
     return std::ranges::any_of(tables, [&](const std::string& table) { return domain::equals_ascii_ci(table, name); });
 }
@@ -38,16 +36,16 @@ std::string_view group_log_suffix(std::int64_t group) {
 // properties once per group that a requested media table needs, or a note why none.
 void build_items(ChannelCopyJobState& state, const std::vector<std::string>& tables, std::vector<std::string>& notes) {
     for (const catalog::chcopy::CopyTable& entry : catalog::chcopy::channel_copy_tables()) {
-        if (!requested(tables, entry.table)) continue;
-        if (entry.table != kProperties) {
-            state.items.push_back({std::nullopt, std::string(entry.table), std::string(entry.caption), ""});
+        if (!requested(tables, entry.table.name())) continue;
+        if (entry.table != "properties") {
+            state.items.push_back({std::nullopt, std::string(entry.table.name()), std::string(entry.caption), ""});
             continue;
         }
         const std::vector<catalog::chcopy::PropertyGroup> groups = catalog::chcopy::table_group_label(tables);
         if (groups.empty())
             notes.push_back(fmt::format("{}: si copiano solo con canzoni, clip, pubblicità o cinema", entry.caption));
         for (const catalog::chcopy::PropertyGroup& group : groups)
-            state.items.push_back({group.group_type, std::string(entry.table),
+            state.items.push_back({group.group_type, std::string(entry.table.name()),
                                    fmt::format("{} {}", entry.caption, group.label),
                                    std::string(group_log_suffix(group.group_type))});
     }
@@ -85,11 +83,9 @@ void write_events_files(Engine& engine, const ImportJob& job, const catalog::Tab
     write_log_entries(engine.start.site, job.context.user, log);
 }
 
-// The copy's tables are the catalog's own names, each a table of the table of tables.
-void add_changed(ChannelCopyJobState& state, std::string_view name) {
-    const std::optional<catalog::TableRef> table = catalog::TableRef::named(name);
-    if (table && std::ranges::find(state.changed_tables, *table) == state.changed_tables.end())
-        state.changed_tables.push_back(*table);
+void add_changed(ChannelCopyJobState& state, catalog::TableRef table) {
+    if (std::ranges::find(state.changed_tables, table) == state.changed_tables.end())
+        state.changed_tables.push_back(table);
 }
 
 // Reports the table the ended worker copied; false when the copy failed, which stops the job.
@@ -111,9 +107,12 @@ bool report_table(Engine& engine, ImportJob& job, ChannelCopyJobState& state, co
         if (outcome.events != 0) text += fmt::format(", eventi {}", outcome.events);
         job.push_line(sql_name, ImportOutcome::Inserted, std::move(text));
         write_events_files(engine, job, outcome);
-        add_changed(state, item.table);
-        if (const catalog::chcopy::CopyTable* entry = catalog::chcopy::find_copy_table(item.table); entry && entry->details)
-            add_changed(state, entry->details->table);
+        // The copy's tables are the catalog's own names, each a table of the table of tables.
+        if (const std::optional<catalog::TableRef> table = catalog::TableRef::named(item.table)) {
+            add_changed(state, *table);
+            if (const catalog::chcopy::CopyTable* entry = catalog::chcopy::find_copy_table(*table); entry && entry->details)
+                add_changed(state, entry->details->table);
+        }
     }
     job_log(engine, job.context, 3, fmt::format("End Import Table : {}{}", sql_name, item.log_suffix));
     return copied;

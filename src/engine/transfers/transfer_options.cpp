@@ -31,10 +31,10 @@ constexpr std::string_view kCommon = "CMN";
 
 // The captions of the target tables of a source table, in order, in the station's language
 // (a few are the program's own English: "Commercial", "Voice over").
-std::vector<protocol::CopyTableOption> target_tables(const Engine& engine, std::span<const std::string_view> targets) {
+std::vector<protocol::CopyTableOption> target_tables(const Engine& engine, std::span<const catalog::TableRef> targets) {
     std::vector<protocol::CopyTableOption> options;
-    for (const std::string_view target : targets)
-        options.push_back({std::string(target), tables(engine).translate(catalog::send_facts(target).caption)});
+    for (const catalog::TableRef target : targets)
+        options.push_back({std::string(target.name()), tables(engine).translate(target->send.caption)});
     return options;
 }
 
@@ -83,7 +83,7 @@ std::vector<std::pair<std::string, std::string>> send_target_channels(Engine& en
     std::vector<std::pair<std::string, std::string>> targets;
     if (table == "compositions") {
         // Compositions go only to the channel that supplies this channel with them.
-        const std::optional<std::string> supplier = tables(engine).ref_channel(context.channel, table.name());
+        const std::optional<std::string> supplier = tables(engine).ref_channel(context.channel, table);
         if (!supplier) return targets;
         for (auto& channel : transfers(engine).channels_owning_table(table))
             if (channel.first == *supplier) targets.push_back(std::move(channel));
@@ -108,8 +108,8 @@ EngineResult<PreparedSend> prepare_send(Engine& engine, const SessionContext& co
     if (!source) return fail(CommandError::invalid(std::move(source).error()));
     // The target is named by the client: its letter case is settled here.
     const std::optional<catalog::TableRef> target = catalog::TableRef::named(table);
-    const auto targets = (*source)->send.targets;
-    if (!target || std::ranges::find(targets, target->name()) == targets.end())
+    const std::vector<catalog::TableRef> targets = catalog::send_targets(*source);
+    if (!target || std::ranges::find(targets, *target) == targets.end())
         return fail(CommandError::invalid(fmt::format("{}: non si invia a {}", *source, domain::ascii_lower(table))));
     PreparedSend prepared{*source, *target, {}, {}};
     const auto receivers = send_target_channels(engine, context, prepared.target_table);
@@ -137,15 +137,14 @@ EngineResult<protocol::SendOptions> handle(Engine& engine, const SessionContext&
         options.reason = std::move(source).error();
         return options;
     }
-    const auto targets = (*source)->send.targets;
+    const std::vector<catalog::TableRef> targets = catalog::send_targets(*source);
     options.tables = transfer_options::target_tables(engine, targets);
-    for (const std::string_view target : targets) {
-        // Every send target has a row of its own: the table of tables is checked when compiled.
-        for (auto& [acronym, name] : send_target_channels(engine, context, *catalog::TableRef::named(target))) {
+    for (const catalog::TableRef target : targets) {
+        for (auto& [acronym, name] : send_target_channels(engine, context, target)) {
             const auto listed = std::ranges::find_if(
                 options.channels, [&](const protocol::SendChannel& channel) { return channel.acronym == acronym; });
-            if (listed != options.channels.end()) listed->tables.emplace_back(target);
-            else options.channels.push_back({std::move(acronym), std::move(name), {std::string(target)}});
+            if (listed != options.channels.end()) listed->tables.emplace_back(target.name());
+            else options.channels.push_back({std::move(acronym), std::move(name), {std::string(target.name())}});
         }
     }
     options.duplicate = *source == "songs" || *source == "clips" || *source == "voiceover";

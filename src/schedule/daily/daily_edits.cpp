@@ -1,7 +1,9 @@
 #include "schedule/daily/daily_edits.hpp"
 
 #include "catalog/tables/row_readers.hpp"
+#include "catalog/tables/row_table.hpp"
 #include "catalog/tables/table_kinds.hpp"
+#include "catalog/tables/table_traits.hpp"
 #include "domain/saturating.hpp"
 #include "domain/text.hpp"
 #include "schedule/daily/generation_mark.hpp"
@@ -54,7 +56,8 @@ catalog::DailyRow note_of(DailyPlaylist& day, std::string text, std::int64_t clo
 // never stored, and so are the texts of the rows that show their element's.
 bool stored_alike(const catalog::DailyRow& now, catalog::DailyRow was) {
     was.element = now.element;
-    if (catalog::shows_element_texts(catalog::table_without_channel(now.table_element))) {
+    // The day's table keeps these texts empty for a row that shows its element's.
+    if (const auto table = catalog::RowTable(now.table_element).table(); table && (*table)->has(catalog::TableTrait::ElementTexts)) {
         was.title = now.title;
         was.category = now.category;
         was.filename = now.filename;

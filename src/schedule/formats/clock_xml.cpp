@@ -1,6 +1,7 @@
 #include "schedule/formats/clock_xml.hpp"
 
 #include "catalog/tables/row_readers.hpp"
+#include "catalog/tables/row_table.hpp"
 #include "catalog/tables/table_kinds.hpp"
 #include "catalog/tables/table_traits.hpp"
 #include "domain/text.hpp"
@@ -94,9 +95,6 @@ constexpr ElementKey element_keys[] = {
     // then "channel", which every element row ends with
 };
 
-bool plays_with_execution_mode(std::string_view own) {
-    return catalog::has_media_file(own);
-}
 
 std::int64_t own_mark(const catalog::MarkFields& marks, std::string_view column) {
     for (const catalog::MarkColumn& mark : catalog::mark_columns)
@@ -105,7 +103,7 @@ std::int64_t own_mark(const catalog::MarkFields& marks, std::string_view column)
 }
 
 void write_element_keys(config::SettingsSection& section, const catalog::ClockElementRecord& element,
-                        const catalog::RowMap& row, std::string_view own) {
+                        const catalog::RowMap& row, const catalog::RowTable& table) {
     const auto user_mark = [&](std::string_view column) {
         return empty_when_zero(element.modified_by_user ? std::to_string(own_mark(element.marks, column))
                                                         : row_text(row, column));
@@ -133,10 +131,10 @@ void write_element_keys(config::SettingsSection& section, const catalog::ClockEl
             break;
         }
         case Source::EpisodeSchedule:
-            if (own == "shows") section.set(key.key, std::to_string(element.id_episode_schedule));
+            if (table.is("shows")) section.set(key.key, std::to_string(element.id_episode_schedule));
             break;
         case Source::ExecutionMode:
-            if (plays_with_execution_mode(own)) section.set(key.key, user_mark(key.column));
+            if (table.table() && catalog::has_media_file(*table.table())) section.set(key.key, user_mark(key.column));
             break;
         }
     }
@@ -188,20 +186,20 @@ ClockXml clock_xml(const catalog::ClockRecord& head, std::string_view automation
             const std::string& text = element.note.empty() ? element.title : element.note;
             if (text.starts_with("TIMESIGNAL")) section.set("category", element.category);
         } else {
-            const std::string own = domain::ascii_lower(catalog::table_without_channel(element.table_element));
-            if (own == "filters") {
+            const catalog::RowTable named(element.table_element);
+            if (named.is("filters")) {
                 section.set("title", row_text(*row, "description"));
                 section.set("markout", number_unless_zero(element.marks.markout));
-            } else if (own == "automation") {
+            } else if (named.is("automation")) {
                 section.set("title", row_text(*row, "name"));
-            } else if (own == "compositions") {
+            } else if (named.is("compositions")) {
                 const std::string description = row_text(*row, "description");
                 section.set("title", description);
                 section.set("filename", description + ".xml");
-            } else if (own == "manual_playlist") {
+            } else if (named.is("manual_playlist")) {
                 section.set("title", row_text(*row, "description"));
             } else {
-                write_element_keys(section, element, *row, own);
+                write_element_keys(section, element, *row, named);
             }
             section.set("channel", row_text(*row, "channel"));
         }

@@ -1,6 +1,7 @@
 #include "schedule/formats/element_fields.hpp"
 
 #include "catalog/tables/row_readers.hpp"
+#include "catalog/tables/row_table.hpp"
 #include "catalog/tables/table_traits.hpp"
 #include "domain/text.hpp"
 
@@ -133,8 +134,8 @@ std::int64_t own_mark(const catalog::MarkFields& marks, std::string_view column)
 }
 
 // The tables whose rows the playout shows with their catalog modification date.
-bool carries_modification_date(std::string_view table) {
-    return catalog::has_media_file(catalog::table_without_channel(table));
+bool carries_modification_date(const catalog::RowTable& table) {
+    return table.table() && catalog::has_media_file(*table.table());
 }
 
 // The n-th copyright text (n from 1): the media row's; a segment's empty one (or a "0" among

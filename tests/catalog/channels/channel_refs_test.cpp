@@ -1,6 +1,8 @@
 // The RefChannel settings: which setting governs a table, and the codes of a channel.
 
 #include "catalog/channels/channel_refs.hpp"
+#include "catalog/tables/table_ref.hpp"
+#include "catalog/tables/table_traits.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +15,12 @@ namespace {
 using namespace nuv::catalog;
 
 TEST(ChannelRefs, SettingsGoverningTables) {
-    EXPECT_EQ(ref_channel_field("Songs"), "RefChannel_Songs");
-    EXPECT_EQ(ref_channel_field("artist_packet"), "RefChannel_Songs");
-    EXPECT_EQ(ref_channel_field("shows_episodes_segment"), "RefChannel_Shows");
-    EXPECT_EQ(ref_channel_field("voiceover"), "RefChannel_VO");
-    EXPECT_EQ(ref_channel_field("manual_playlist"), "RefChannel_Playlist");
-    EXPECT_EQ(ref_channel_field("playlist"), std::nullopt);
+    EXPECT_EQ(ref_channel_setting("songs"), "RefChannel_Songs");
+    EXPECT_EQ(ref_channel_setting("artist_packet"), "RefChannel_Songs");
+    EXPECT_EQ(ref_channel_setting("shows_episodes_segment"), "RefChannel_Shows");
+    EXPECT_EQ(ref_channel_setting("voiceover"), "RefChannel_VO");
+    EXPECT_EQ(ref_channel_setting("manual_playlist"), "RefChannel_Playlist");
+    EXPECT_EQ(ref_channel_setting("playlist"), std::nullopt);
 }
 
 TEST(ChannelRefs, GeneratorCodes) {

@@ -157,14 +157,14 @@ TEST(Remap, EventOfARow) {
 }
 
 TEST(Remap, CopiedTablesByName) {
-    const chcopy::CopyTable* songs = chcopy::find_copy_table("Songs");
+    const chcopy::CopyTable* songs = chcopy::find_copy_table("songs");
     ASSERT_NE(songs, nullptr);
-    EXPECT_EQ(songs->table, "songs");
+    EXPECT_EQ(songs->table, TableRef("songs"));
     ASSERT_TRUE(songs->details);
-    EXPECT_EQ(songs->details->table, "songs_artist");
+    EXPECT_EQ(songs->details->table, TableRef("songs_artist"));
     EXPECT_TRUE(songs->has_events);
-    EXPECT_EQ(chcopy::find_copy_table("zn_songs"), nullptr);
-    EXPECT_EQ(chcopy::find_copy_table("song"), nullptr);
+    EXPECT_EQ(chcopy::find_copy_table("shows"), nullptr);
+    EXPECT_EQ(chcopy::find_copy_table("songs_artist"), nullptr);
 }
 
 TEST(Remap, CatalogWithoutDatabaseRefusesACopyAndKeepsTheMap) {

@@ -2,6 +2,8 @@
 // a filter tree, the lists a tree offers, child tables and channel-reference settings.
 
 #include "catalog/filters/filter_conditions.hpp"
+#include "catalog/tables/table_ref.hpp"
+#include "catalog/tables/table_traits.hpp"
 
 #include <gtest/gtest.h>
 
@@ -262,7 +264,11 @@ TEST(FilterConditions, ChildTablesThroughTheirParents) {
 }
 
 TEST(FilterConditions, ChannelReferenceSettings) {
-    const std::vector<std::pair<std::string, std::optional<std::string_view>>> cases = {
+    struct Case {
+        TableRef table;
+        std::optional<std::string_view> setting;
+    };
+    const std::vector<Case> cases = {
         {"songs", "RefChannel_Songs"},
         {"artist_packet", "RefChannel_Songs"},
         {"clips", "RefChannel_Clip"},
@@ -272,11 +278,10 @@ TEST(FilterConditions, ChannelReferenceSettings) {
         {"playlist", "RefChannel_Playlist"},
         {"compositions_detail", "RefChannel_Compositions"},
         {"shows_episodes_schedule_element", "RefChannel_Shows"},
-        {"Songs", std::nullopt},
         {"manual_playlist", std::nullopt},
         {"shows_clock_element", std::nullopt},
     };
-    for (const auto& [table, setting] : cases) EXPECT_EQ(ref_channel_key(table), setting) << table;
+    for (const auto& [table, setting] : cases) EXPECT_EQ(filter_ref_channel_setting(table), setting) << table;
 }
 
 }  // namespace filter_conditions_test

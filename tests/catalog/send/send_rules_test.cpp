@@ -2,6 +2,7 @@
 
 #include "catalog/memory/memory_catalog.hpp"
 #include "catalog/send/send_rules.hpp"
+#include "catalog/tables/table_ref.hpp"
 #include "catalog/tables/table_traits.hpp"
 
 #include <gtest/gtest.h>
@@ -19,27 +20,27 @@ using namespace nuv::catalog;
 using Texts = std::vector<std::string>;
 
 // The tables an element may be copied into, as texts; none when the table is never sent.
-Texts targets_of(std::string_view table) {
-    const auto targets = send_facts(table).targets;
-    return Texts(targets.begin(), targets.end());
+Texts targets_of(TableRef table) {
+    Texts texts;
+    for (const TableRef target : send_targets(table)) texts.emplace_back(target.name());
+    return texts;
 }
 
 TEST(SendRules, TablesAnElementMayGoTo) {
     EXPECT_EQ(targets_of("announces"), (Texts{"announces", "songs", "clips", "commercials", "voiceover"}));
     EXPECT_EQ(targets_of("songs"), (Texts{"songs", "clips", "commercials", "voiceover", "announces"}));
-    EXPECT_EQ(targets_of("Songs"), targets_of("songs"));
     EXPECT_EQ(targets_of("shows"), (Texts{"shows"}));
     EXPECT_EQ(targets_of("compositions"), (Texts{"compositions"}));
     // userrights has the grid's send (to other users), not a send to channels.
-    for (const char* none : {"events", "songs_artist", "userrights", ""}) {
+    for (const TableRef none : {TableRef("songs_artist"), TableRef("userrights")}) {
         EXPECT_EQ(targets_of(none), Texts{}) << none;
-        EXPECT_FALSE(send_facts(none).sent()) << none;
+        EXPECT_FALSE(none->send.sent()) << none;
     }
 }
 
 TEST(SendRules, NamesAndDetailTables) {
     struct Case {
-        std::string_view table;
+        TableRef table;
         std::string_view caption;
         std::string_view unique_name_column;
         std::string_view name_column;
@@ -49,43 +50,43 @@ TEST(SendRules, NamesAndDetailTables) {
         {"dcp", "Cinema digitale", "", "Title"},
         {"rules", "Regole", "Description", "Description"},
         {"automation", "Automazioni", "Name", "Name"},
-        {"events", "", "", "Title"},
+        {"songs_artist", "", "", "Title"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(send_facts(c.table).caption, c.caption) << c.table;
-        EXPECT_EQ(send_facts(c.table).unique_name_column, c.unique_name_column) << c.table;
-        EXPECT_EQ(send_facts(c.table).name_column(), c.name_column) << c.table;
+        EXPECT_EQ(c.table->send.caption, c.caption) << c.table;
+        EXPECT_EQ(c.table->send.unique_name_column, c.unique_name_column) << c.table;
+        EXPECT_EQ(c.table->send.name_column(), c.name_column) << c.table;
     }
-    const auto shows = send_facts("shows").details;
+    const auto shows = TableRef("shows")->send.details;
     EXPECT_EQ(std::vector<SendDetail>(shows.begin(), shows.end()),
               (std::vector<SendDetail>{{"shows_clock_element", "ID_Clock"}, {"shows_segment", "ID_Shows"}}));
-    EXPECT_TRUE(send_facts("clips").details.empty());
+    EXPECT_TRUE(TableRef("clips")->send.details.empty());
 
     // Shows own no events of their own and keep no links to copies; dcp does both. A dcp's
     // copy takes its media file along, a commercial's does not, though a commercial's grid
     // row names a media file and a dcp's does not.
-    EXPECT_FALSE(send_facts("shows").has(SendFlag::CopiesEvents));
-    EXPECT_FALSE(send_facts("shows").has(SendFlag::KeepsCopyLinks));
-    EXPECT_TRUE(send_facts("dcp").has(SendFlag::CopiesEvents));
-    EXPECT_TRUE(send_facts("dcp").has(SendFlag::KeepsCopyLinks));
-    EXPECT_TRUE(send_facts("dcp").has(SendFlag::CopiesMediaFile));
-    EXPECT_FALSE(send_facts("commercials").has(SendFlag::CopiesMediaFile));
+    EXPECT_FALSE(TableRef("shows")->send.has(SendFlag::CopiesEvents));
+    EXPECT_FALSE(TableRef("shows")->send.has(SendFlag::KeepsCopyLinks));
+    EXPECT_TRUE(TableRef("dcp")->send.has(SendFlag::CopiesEvents));
+    EXPECT_TRUE(TableRef("dcp")->send.has(SendFlag::KeepsCopyLinks));
+    EXPECT_TRUE(TableRef("dcp")->send.has(SendFlag::CopiesMediaFile));
+    EXPECT_FALSE(TableRef("commercials")->send.has(SendFlag::CopiesMediaFile));
     EXPECT_TRUE(has_media_file("commercials"));
     EXPECT_FALSE(has_media_file("dcp"));
 }
 
 TEST(SendRules, ExecutionModeOfACopy) {
     struct Case {
-        std::string_view target;
+        TableRef target;
         std::int64_t mode, expected;
     };
     const Case cases[] = {
         {"voiceover", 2, 5}, {"voiceover", 6, 6}, {"voiceover", 5, 5}, {"announces", 5, 1},  {"announces", 6, 1},
-        {"announces", 3, 3}, {"songs", 6, 0},     {"commercials", 5, 0}, {"clips", 6, 6},    {"Voiceover", 2, 5},
-        {"events", 6, 6},
+        {"announces", 3, 3}, {"songs", 6, 0},     {"commercials", 5, 0}, {"clips", 6, 6},
+        {"songs_artist", 6, 6},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(send_facts(c.target).copy_execution_mode(c.mode), c.expected) << c.target << " " << c.mode;
+        EXPECT_EQ(c.target->send.copy_execution_mode(c.mode), c.expected) << c.target << " " << c.mode;
 }
 
 TEST(SendRules, UniqueName) {

@@ -20,9 +20,10 @@ using nuv::domain::Value;
 using Tag = FieldKind::Tag;
 
 TEST(MultiEdit, TablesAndOfferedFields) {
-    EXPECT_TRUE(multi_edit_table("Filters"));
-    EXPECT_TRUE(multi_edit_table("FILTERS"));
-    EXPECT_FALSE(multi_edit_table("events"));
+    EXPECT_TRUE(multi_edit_table("filters"));
+    EXPECT_TRUE(multi_edit_table("dcp"));
+    EXPECT_FALSE(multi_edit_table("programs_segment"));
+    EXPECT_FALSE(multi_edit_table("clock_list"));
 
     const auto songs = multi_edit_fields(sheet_layout("songs", ChannelKind::Radio, {})->fields);
     const auto offered = [&](const std::vector<Field>& fields, std::string_view name) {

@@ -15,7 +15,7 @@ namespace {
 using namespace nuv::catalog;
 
 struct RefCase {
-    std::string_view table;
+    TableRef table;
     std::optional<std::string_view> catalog;
     std::optional<std::string_view> filter;
 };
@@ -36,13 +36,12 @@ TEST(TableTraits, ChannelReferenceOfTheCatalogAndOfAFilter) {
         {"dcp", "RefChannel_Dcp", "RefChannel_Dcp"},
         {"commercials", "RefChannel_Commercials", "RefChannel_Commercials"},
         {"artist_packet", "RefChannel_Songs", "RefChannel_Songs"},
-        // Tables of no channel of reference, and names that are no table.
+        // Tables of no channel of reference.
         {"manual_playlist_detail", std::nullopt, std::nullopt},
         {"users", std::nullopt, std::nullopt},
-        {"", std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.table);
+        SCOPED_TRACE(c.table.name());
         EXPECT_EQ(ref_channel_setting(c.table), c.catalog);
         EXPECT_EQ(filter_ref_channel_setting(c.table), c.filter);
     }
@@ -51,16 +50,20 @@ TEST(TableTraits, ChannelReferenceOfTheCatalogAndOfAFilter) {
 TEST(TableTraits, TablesWhoseSaveStampsTheWriter) {
     // dcp keeps the writer's stamp though it has no files to recycle; commercials have files
     // but no stamp; the segment tables neither.
-    const std::pair<std::string_view, bool> cases[] = {
-        {"dcp", true},           {"Songs", true},         {"voiceover", true},
+    struct Case {
+        TableRef table;
+        bool stamps;
+    };
+    const Case cases[] = {
+        {"dcp", true},           {"songs", true},         {"voiceover", true},
         {"commercials", false},  {"programs_segment", false}, {"shows", false},
-        {"automation", false},   {"", false},
+        {"automation", false},
     };
     for (const auto& [table, stamps] : cases) EXPECT_EQ(stamps_writer(table), stamps) << table;
 }
 
 struct FileCase {
-    std::string_view table;
+    TableRef table;
     bool own_file;     // the grid recycles it, the player plays it in a row
     bool media_file;   // the day's media check and the playout's files look at it
     bool names_files;  // a file it names is still in use when another element's goes
@@ -79,7 +82,7 @@ TEST(TableTraits, WhichTablesNameFiles) {
         {"automation", false, false, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.table);
+        SCOPED_TRACE(c.table.name());
         EXPECT_EQ(has_own_file(c.table), c.own_file);
         EXPECT_EQ(has_media_file(c.table), c.media_file);
         EXPECT_EQ(names_own_files(c.table), c.names_files);
@@ -92,28 +95,31 @@ TEST(TableTraits, ASegmentGoesByItsParent) {
     // without being one the grid recycles.
     for (const TableTraits& row : all_table_traits()) {
         if (row.media != MediaFile::SegmentFile) continue;
-        SCOPED_TRACE(row.name);
-        const TableTraits* parent = find_table_traits(row.parent);
-        ASSERT_NE(parent, nullptr);
-        EXPECT_EQ(segments_table(TableRef::of(*parent)), TableRef::of(row));
-        EXPECT_EQ(segment_parent(row.name), parent->name);
-        EXPECT_EQ(rights_key(row.name), rights_key(parent->name));
-        EXPECT_EQ(ref_channel_setting(row.name), ref_channel_setting(parent->name));
-        EXPECT_TRUE(has_media_file(row.name));
-        EXPECT_FALSE(has_own_file(row.name));
+        const TableRef segment = TableRef::of(row);
+        SCOPED_TRACE(segment.name());
+        const std::optional<TableRef> parent = segment_parent(segment);
+        ASSERT_TRUE(parent);
+        EXPECT_EQ(parent->name(), row.parent);
+        EXPECT_EQ(segments_table(*parent), segment);
+        EXPECT_EQ(rights_key(segment), rights_key(*parent));
+        EXPECT_EQ(ref_channel_setting(segment), ref_channel_setting(*parent));
+        EXPECT_TRUE(has_media_file(segment));
+        EXPECT_FALSE(has_own_file(segment));
     }
     EXPECT_EQ(segments_table("programs"), TableRef("programs_segment"));
     EXPECT_EQ(segments_table("songs"), std::nullopt);
     EXPECT_EQ(segment_parent("programs"), std::nullopt);
+    // A detail table belongs to a parent too, but is no segment of it.
+    EXPECT_EQ(segment_parent("songs_artist"), std::nullopt);
 }
 
-TEST(TableTraits, CaseOfTheName) {
-    // The catalog's reading ignores ASCII case; a filter's table is stored in lower case and
-    // compared exactly.
-    EXPECT_EQ(ref_channel_setting("Manual_Playlist"), "RefChannel_Playlist");
-    EXPECT_EQ(ref_channel_setting("SONGS"), "RefChannel_Songs");
-    EXPECT_EQ(filter_ref_channel_setting("Songs"), std::nullopt);
-    EXPECT_EQ(filter_ref_channel_setting("PLAYLIST"), std::nullopt);
+TEST(TableTraits, ANameInAnyCaseAsksTheSameRow) {
+    // A name is resolved once, whatever its case; the catalog's questions and a filter's then
+    // ask the same row.
+    EXPECT_EQ(ref_channel_setting(*TableRef::named("Manual_Playlist")), "RefChannel_Playlist");
+    EXPECT_EQ(ref_channel_setting(*TableRef::named("SONGS")), "RefChannel_Songs");
+    EXPECT_EQ(filter_ref_channel_setting(*TableRef::named("Songs")), "RefChannel_Songs");
+    EXPECT_EQ(filter_ref_channel_setting(*TableRef::named("PLAYLIST")), "RefChannel_Playlist");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "catalog/chcopy/copy_tables.hpp"
 #include "catalog/mysql/core/backend.hpp"
 #include "catalog/mysql/core/write_trail.hpp"
+#include "catalog/tables/table_traits.hpp"
 #include "db/connection.hpp"
 #include "db/pool.hpp"
 #include "db/row_values.hpp"
@@ -64,11 +65,11 @@ CatalogResult<CopyPlan> plan_copy(db::Connection& conn, const CopyContext& conte
                                   const chcopy::CopyTable& entry) {
     CopyPlan plan;
     plan.entry = &entry;
-    std::optional<TableShape> main = NUV_TRY(table_shape(conn, context, entry.table));
+    std::optional<TableShape> main = NUV_TRY(table_shape(conn, context, entry.table.name()));
     if (!main) return fail(CatalogError::unknown_table(request.table));
     plan.main = std::move(*main);
     if (entry.details) {
-        std::optional<TableShape> detail = NUV_TRY(table_shape(conn, context, entry.details->table));
+        std::optional<TableShape> detail = NUV_TRY(table_shape(conn, context, entry.details->table.name()));
         if (detail && db::schema::find_column(detail->column_defs, entry.details->key_column))
             plan.details.push_back({*entry.details, std::move(*detail)});
     }
@@ -178,7 +179,7 @@ public:
                     return translate_rows(std::move(rows), detail.shape,
                                           [&](std::string_view column, const Value& value,
                                               const chcopy::ColumnGetter& getter) {
-                                              return chcopy::map_detail_value(prefix_, detail.spec.table, column, value,
+                                              return chcopy::map_detail_value(prefix_, detail.spec.table.name(), column, value,
                                                                               getter, request_.target_channel, map_);
                                           });
                 },
@@ -209,10 +210,10 @@ public:
 
         WriteTrail trail;
         trail.stamp(plan_.main.sql_name);
-        if (has_channel_stamps(plan_.entry->table)) trail.stamp_channel(plan_.main.sql_name, request_.target_channel);
+        if (stamps_channel(plan_.entry->table)) trail.stamp_channel(plan_.main.sql_name, request_.target_channel);
         for (const DetailCopy& detail : plan_.details) {
             trail.stamp(detail.shape.sql_name);
-            if (has_channel_stamps(detail.spec.table))
+            if (stamps_channel(detail.spec.table))
                 trail.stamp_channel(detail.shape.sql_name, request_.target_channel);
         }
         if (plan_.events) trail.stamp(plan_.events->sql_name);
@@ -358,7 +359,8 @@ CatalogResult<TableCopyOutcome> copy_channel_table(db::Connection& conn, const C
     if (domain::equals_ascii_ci(request.source_channel, request.target_channel))
         return fail(CatalogError::composed(fmt::format(
             "non si importa dal canale {} (dev'essere un altro canale dello stesso tipo)", request.source_channel)));
-    const chcopy::CopyTable* entry = chcopy::find_copy_table(request.table);
+    const std::optional<TableRef> table = TableRef::named(request.table);
+    const chcopy::CopyTable* entry = table ? chcopy::find_copy_table(*table) : nullptr;
     if (!entry) return fail(CatalogError::unknown_table(request.table));
     const CopyPlan plan = NUV_TRY(plan_copy(conn, context, request, *entry));
     TableCopyOutcome outcome;

@@ -33,7 +33,7 @@ std::vector<db::schema::ColumnDef> columns_of(const Backend& backend, db::Connec
 
 }  // namespace
 
-db::BoundSql channel_filter(const Backend& backend, std::string_view channel, std::string_view table) {
+db::BoundSql channel_filter(const Backend& backend, std::string_view channel, TableRef table) {
     const auto selection = resolve_channel(backend.channels(), channel);
     if (!selection) return db::BoundSql{"channel=?", {domain::Value::text(std::string(channel))}};
     if (auto condition = channel_condition(*selection, table)) return std::move(*condition);

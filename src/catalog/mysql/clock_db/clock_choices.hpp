@@ -5,6 +5,7 @@
 
 #include "catalog/catalog_error.hpp"
 #include "catalog/clocks/clock_lookups.hpp"
+#include "catalog/tables/table_ref.hpp"
 #include "db/sql_text.hpp"
 
 #include <string>
@@ -25,7 +26,7 @@ namespace nuv::catalog::mysql::clock_db {
 // with the channel's reference for the table and the common rows where the channel uses
 // them; "1=1" for every channel, "channel=''" for the common channel; an acronym that no
 // channel has picks the rows of that text. The acronym is bound, never spliced.
-db::BoundSql channel_filter(const Backend& backend, std::string_view channel, std::string_view table);
+db::BoundSql channel_filter(const Backend& backend, std::string_view channel, TableRef table);
 
 // The column t of every row of the statement, the empty and NULL ones left out, in order.
 CatalogResult<std::vector<std::string>> select_texts(db::Connection& conn, const db::BoundSql& statement);

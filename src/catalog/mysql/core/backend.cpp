@@ -3,6 +3,7 @@
 #include "catalog/channels/channel_refs.hpp"
 #include "catalog/mysql/core/channel_rules.hpp"
 #include "catalog/mysql/core/table_names.hpp"
+#include "catalog/tables/table_traits.hpp"
 #include "domain/text.hpp"
 
 namespace nuv::catalog::mysql {
@@ -42,10 +43,10 @@ std::optional<ResolvedChannel> Backend::resolve_channel(std::string_view channel
     return resolved;
 }
 
-std::optional<std::string> Backend::ref_channel(std::string_view channel, std::string_view table) const {
+std::optional<std::string> Backend::ref_channel(std::string_view channel, TableRef table) const {
     auto selection = mysql::resolve_channel(channels_, channel);
     if (!selection || !selection->channel) return std::nullopt;
-    if (const auto setting = ref_channel_field(table)) {
+    if (const auto setting = ref_channel_setting(table)) {
         if (auto ref = ref_setting(*selection->channel, *setting)) return ref;
     }
     return selection->channel->acronym;

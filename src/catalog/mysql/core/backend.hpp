@@ -55,7 +55,7 @@ public:
     // The channel argument as the interface resolves it (TablesAndChannels::resolve_channel).
     std::optional<ResolvedChannel> resolve_channel(std::string_view channel) const;
     // The channel whose rows of the table the channel uses (TablesAndChannels::ref_channel).
-    std::optional<std::string> ref_channel(std::string_view channel, std::string_view table) const;
+    std::optional<std::string> ref_channel(std::string_view channel, TableRef table) const;
     // The stamps of table_last_update as last read (TablesAndChannels::last_update).
     db::last_update::StampCache& stamps() { return stamps_; }
 

@@ -1,6 +1,7 @@
 #include "catalog/mysql/core/change_notices.hpp"
 
 #include "catalog/channels/channel_refs.hpp"
+#include "catalog/tables/table_traits.hpp"
 #include "db/connection.hpp"
 #include "domain/text.hpp"
 
@@ -58,7 +59,7 @@ db::DbResult<std::uint64_t> write_change_notices(db::Connection& conn, std::span
                                                   std::string_view command, std::span<const NoticeSubject> subjects) {
     std::vector<std::string> arguments;
     for (const NoticeSubject& subject : subjects) {
-        const std::optional<std::string_view> setting = ref_channel_field(subject.table);
+        const std::optional<std::string_view> setting = ref_channel_setting(subject.table);
         for (const db::Channel& channel : channels) {
             std::string reference = channel.acronym;
             if (setting) {

@@ -2,6 +2,7 @@
 // Change notices for the desktop program's marker updater: a row of table_commands per
 // element and channel concerned when a column that the playout's markers depend on changes.
 
+#include "catalog/tables/table_ref.hpp"
 #include "db/channels.hpp"
 #include "db/db_error.hpp"
 
@@ -24,7 +25,7 @@ bool is_marker_column(std::string_view name);
 
 // What one notice is about: an element of a table and the channel its row belongs to.
 struct NoticeSubject {
-    std::string_view table;      // the catalog table name, lower case
+    TableRef table;
     std::string_view sql_table;  // its SQL name, unquoted
     std::int64_t id = 0;
     std::string_view record_channel;  // the element's channel, empty for the common channel

@@ -4,6 +4,7 @@
 // setting for the table, catalog/channels/channel_refs).
 
 #include "catalog/catalog_error.hpp"
+#include "catalog/tables/table_ref.hpp"
 #include "db/channels.hpp"
 #include "db/sql_text.hpp"
 
@@ -28,7 +29,10 @@ CatalogResult<ChannelSelection> resolve_channel(std::span<const db::Channel> cha
 // for the common channel only; none for every channel. The code is bound, never spliced:
 // an acronym is whatever the channel table holds. `column` names the channel column, so
 // that a joined table's rows can be chosen ("b.channel").
-std::optional<db::BoundSql> channel_condition(const ChannelSelection& selection, std::string_view table,
+std::optional<db::BoundSql> channel_condition(const ChannelSelection& selection, TableRef table,
                                               std::string_view column = "channel");
+
+// The same for a table no channel takes from another: the channel's own code.
+std::optional<db::BoundSql> own_channel_condition(const ChannelSelection& selection, std::string_view column = "channel");
 
 }  // namespace nuv::catalog::mysql

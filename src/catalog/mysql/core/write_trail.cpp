@@ -5,8 +5,6 @@
 
 namespace nuv::catalog::mysql {
 
-bool has_channel_stamps(std::string_view table) { return stamps_channel(table); }
-
 void WriteTrail::stamp(std::string_view sql_table) { stamps_.emplace(sql_table); }
 
 void WriteTrail::stamp_channel(std::string_view sql_table, std::string_view channel) {

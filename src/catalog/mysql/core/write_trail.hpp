@@ -21,10 +21,6 @@ class Connection;
 
 namespace nuv::catalog::mysql {
 
-// Whether a change of the table is stamped per channel ("{table}:{channel}") besides the
-// stamp of the table alone (catalog table name, ASCII case folded).
-bool has_channel_stamps(std::string_view table);
-
 class WriteTrail {
 public:
     // The stamp of the table as a whole: its SQL name, unquoted.

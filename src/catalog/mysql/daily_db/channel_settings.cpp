@@ -146,12 +146,12 @@ std::optional<PlaylistImportSettings> playlist_import_settings(Backend& backend,
         });
 }
 
-std::optional<std::int64_t> default_source(Backend& backend, std::string_view table, std::string_view channel) {
+std::optional<std::int64_t> default_source(Backend& backend, TableRef table, std::string_view channel) {
     const auto selection = resolve_channel(backend.channels(), channel);
     if (!selection || !selection->channel) return std::nullopt;
     auto conn = backend.pool().acquire();
     if (!conn) return std::nullopt;
-    return source_for_table(**conn, backend, *selection, domain::ascii_lower(table));
+    return source_for_table(**conn, backend, *selection, table);
 }
 
 }  // namespace nuv::catalog::mysql::daily_db

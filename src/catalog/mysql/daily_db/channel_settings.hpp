@@ -27,7 +27,7 @@ std::optional<PlaylistImportSettings> playlist_import_settings(Backend& backend,
 // The source the channel's settings give new media of the table (Source_Songs for
 // "songs"...); none for a table without such a setting, for 0, an unknown channel, a scope
 // and a failed read.
-std::optional<std::int64_t> default_source(Backend& backend, std::string_view table, std::string_view channel);
+std::optional<std::int64_t> default_source(Backend& backend, TableRef table, std::string_view channel);
 
 // The order of the channels that share a playlist: by the number written from an acronym's
 // third byte on (an optional sign and decimal digits, nothing else), acronyms without such

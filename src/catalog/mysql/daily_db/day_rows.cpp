@@ -4,6 +4,7 @@
 #include "catalog/mysql/core/table_names.hpp"
 #include "catalog/mysql/daily_db/row_maps.hpp"
 #include "catalog/tables/row_readers.hpp"
+#include "catalog/tables/table_ref.hpp"
 #include "catalog/tables/table_traits.hpp"
 #include "db/connection.hpp"
 #include "db/pool.hpp"
@@ -175,8 +176,9 @@ CatalogResult<std::vector<RowMap>> playlist_element_refs(const Backend& backend,
                                                          std::string_view table, std::span<const std::int64_t> ids) {
     std::vector<RowMap> rows = NUV_TRY(select_by_ids(backend, conn, table, ids));
     // A segment shows its parent's group, category and title.
-    if (const auto parent = segment_parent(day_rows::short_table_name(table)); parent && !rows.empty())
-        NUV_TRY(day_rows::add_parent_data(backend, conn, *parent, rows));
+    const std::optional<TableRef> named = TableRef::named(day_rows::short_table_name(table));
+    if (const auto parent = named ? segment_parent(*named) : std::nullopt; parent && !rows.empty())
+        NUV_TRY(day_rows::add_parent_data(backend, conn, parent->name(), rows));
     std::map<std::int64_t, RowMap> by_id;
     for (RowMap& row : rows) by_id.emplace(day_rows::map_id(row, "id"), std::move(row));
     std::vector<RowMap> ordered;

@@ -4,7 +4,9 @@
 #include "catalog/mysql/core/table_names.hpp"
 #include "catalog/mysql/core/write_trail.hpp"
 #include "catalog/mysql/daily_db/day_rows.hpp"
+#include "catalog/tables/row_table.hpp"
 #include "catalog/tables/table_kinds.hpp"
+#include "catalog/tables/table_traits.hpp"
 #include "catalog/sheet/json_reading.hpp"
 #include "db/connection.hpp"
 #include "db/param.hpp"
@@ -50,17 +52,17 @@ struct StoredTexts {
     std::string_view fileaudio;
 };
 
-// Whether the text is "{prefix}_{table}" of one of the element tables, ASCII case folded.
-bool names_element_table(std::string_view table_element, std::string_view prefix) {
-    if (table_element.size() <= prefix.size() || table_element[prefix.size()] != '_' ||
-        !domain::equals_ascii_ci(table_element.substr(0, prefix.size()), prefix))
-        return false;
-    return shows_element_texts(table_element.substr(prefix.size() + 1));
+// Whether the row names, under the catalog's prefix (in any ASCII case), a table whose day
+// rows show their element's title, category and files rather than their own: the day's table
+// keeps those texts empty for them.
+bool names_element_table(const RowTable& table_element, std::string_view prefix) {
+    return domain::equals_ascii_ci(table_element.prefix(), prefix) && table_element.table() &&
+           table_element.table().value()->has(TableTrait::ElementTexts);
 }
 
 StoredTexts stored_texts(const DailyRow& row, std::string_view prefix) {
     StoredTexts texts{row.title, row.category, row.filename, row.fileaudio};
-    if (names_element_table(row.table_element, prefix)) {
+    if (names_element_table(RowTable(row.table_element), prefix)) {
         texts.category = {};
         texts.filename = {};
         texts.fileaudio = {};

@@ -63,19 +63,18 @@ CatalogResult<std::vector<RowMap>> rows_by_column(Backend& backend, std::string_
 CatalogResult<std::vector<ElementFile>> element_files(Backend& backend, std::span<const TableIds> requests) {
     std::vector<ElementFile> files;
     for (const TableIds& request : requests) {
-        const std::string lowered = domain::ascii_lower(request.table);
-        if (request.ids.empty() || !present(backend, lowered)) continue;
-        const std::optional<std::string_view> parent = segment_parent(lowered);
-        const std::string quoted = table_sql_name(backend.prefix(), lowered);
+        if (request.ids.empty() || !present(backend, request.table.name())) continue;
+        const std::optional<TableRef> parent = segment_parent(request.table);
+        const std::string quoted = table_sql_name(backend.prefix(), request.table.name());
         const std::string sql =
             parent ? fmt::format("SELECT t.*, s.Source AS parent_source FROM {} t INNER JOIN {} s ON "
                                  "t.ID_Element=s.ID WHERE t.ID IN ({})",
-                                 quoted, table_sql_name(backend.prefix(), *parent), db::join_ids(request.ids))
+                                 quoted, table_sql_name(backend.prefix(), parent->name()), db::join_ids(request.ids))
                    : fmt::format("SELECT * FROM {} WHERE ID IN ({})", quoted, db::join_ids(request.ids));
         db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
         db::Rows rows = NUV_TRY(conn->query(sql));
         for (const RowMap& row : rows_to_maps(rows)) {
-            files.push_back({lowered, map_text(row, "filename"), map_text(row, "fileaudio"),
+            files.push_back({request.table, map_text(row, "filename"), map_text(row, "fileaudio"),
                              map_text(row, "radiofileaudio"), map_int(row, "id"),
                              map_int(row, parent ? "parent_source" : "source")});
         }
@@ -83,17 +82,16 @@ CatalogResult<std::vector<ElementFile>> element_files(Backend& backend, std::spa
     return files;
 }
 
-db::BoundSql channel_clause(const Backend& backend, std::string_view channel, std::string_view table,
-                            bool include_common) {
+db::BoundSql channel_clause(const Backend& backend, std::string_view channel, TableRef table, bool include_common) {
     std::string code = backend.ref_channel(channel, table).value_or(std::string(channel));
     return {include_common ? "(Channel='' OR Channel=?)" : "(Channel=?)", {domain::Value::text(std::move(code))}};
 }
 
-CatalogResult<std::vector<RowMap>> find_by_keys(Backend& backend, std::string_view channel,
-                                                std::string_view table, const ElementKeys& keys, bool include_common) {
-    const std::string lowered = domain::ascii_lower(table);
+CatalogResult<std::vector<RowMap>> find_by_keys(Backend& backend, std::string_view channel, TableRef table,
+                                                const ElementKeys& keys, bool include_common) {
+    const std::string_view name = table.name();
     if (keys.codes.empty() && keys.code_tracks.empty() && keys.titles.empty()) return std::vector<RowMap>();
-    if (!present(backend, lowered)) return std::vector<RowMap>();
+    if (!present(backend, name)) return std::vector<RowMap>();
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
 
     std::vector<db::BoundSql> conditions;
@@ -101,7 +99,7 @@ CatalogResult<std::vector<RowMap>> find_by_keys(Backend& backend, std::string_vi
     if (!keys.code_tracks.empty()) {
         // Tables without a track number know no code-track keys.
         const std::vector<db::schema::ColumnDef> columns =
-            NUV_TRY(db::schema::show_columns(*conn, plain_sql_name(backend.prefix(), lowered)));
+            NUV_TRY(db::schema::show_columns(*conn, plain_sql_name(backend.prefix(), name)));
         if (db::schema::find_column(columns, "Track"))
             conditions.push_back(db::sql_in_condition("UPPER(CONCAT(Code,'-',Track))", keys.code_tracks));
     }
@@ -111,18 +109,17 @@ CatalogResult<std::vector<RowMap>> find_by_keys(Backend& backend, std::string_vi
     db::BoundSql condition{"(", {}};
     condition += db::join(conditions, " OR ");
     condition += db::BoundSql{") AND ", {}};
-    condition += channel_clause(backend, channel, lowered, include_common);
-    return select_rows(*conn, plain_sql_name(backend.prefix(), lowered), condition);
+    condition += channel_clause(backend, channel, table, include_common);
+    return select_rows(*conn, plain_sql_name(backend.prefix(), name), condition);
 }
 
-CatalogResult<std::vector<RowMap>> rows_in_category(Backend& backend, std::string_view channel,
-                                                    std::string_view table, std::string_view category) {
-    const std::string lowered = domain::ascii_lower(table);
-    if (!present(backend, lowered)) return std::vector<RowMap>();
+CatalogResult<std::vector<RowMap>> rows_in_category(Backend& backend, std::string_view channel, TableRef table,
+                                                    std::string_view category) {
+    if (!present(backend, table.name())) return std::vector<RowMap>();
     db::BoundSql condition{"UPPER(Category)=? AND ", {domain::Value::text(std::string(category))}};
-    condition += channel_clause(backend, channel, lowered, false);
+    condition += channel_clause(backend, channel, table, false);
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
-    return select_rows(*conn, plain_sql_name(backend.prefix(), lowered), condition);
+    return select_rows(*conn, plain_sql_name(backend.prefix(), table.name()), condition);
 }
 
 }  // namespace nuv::catalog::mysql::daily_db

@@ -29,8 +29,7 @@ namespace nuv::catalog::mysql::daily_db {
 // The channel condition of a lookup: "(Channel=?)", or "(Channel='' OR Channel=?)" with
 // the common channel, the code bound being the channel whose rows of the table the given
 // channel uses (Backend::ref_channel), or the channel as written when it names no channel.
-db::BoundSql channel_clause(const Backend& backend, std::string_view channel, std::string_view table,
-                            bool include_common);
+db::BoundSql channel_clause(const Backend& backend, std::string_view channel, TableRef table, bool include_common);
 
 // ", SegmentNumber" for "shows_segment", ", Segment" for another table ending in
 // "_segment", nothing otherwise: the order of a parent's segments after the parent's.
@@ -41,10 +40,10 @@ CatalogResult<std::vector<RowMap>> rows_by_column(Backend& backend, std::string_
 
 CatalogResult<std::vector<ElementFile>> element_files(Backend& backend, std::span<const TableIds> requests);
 
-CatalogResult<std::vector<RowMap>> find_by_keys(Backend& backend, std::string_view channel,
-                                                std::string_view table, const ElementKeys& keys, bool include_common);
+CatalogResult<std::vector<RowMap>> find_by_keys(Backend& backend, std::string_view channel, TableRef table,
+                                                const ElementKeys& keys, bool include_common);
 
-CatalogResult<std::vector<RowMap>> rows_in_category(Backend& backend, std::string_view channel,
-                                                    std::string_view table, std::string_view category);
+CatalogResult<std::vector<RowMap>> rows_in_category(Backend& backend, std::string_view channel, TableRef table,
+                                                    std::string_view category);
 
 }  // namespace nuv::catalog::mysql::daily_db

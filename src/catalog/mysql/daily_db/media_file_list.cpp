@@ -22,10 +22,10 @@ namespace media_files {
 enum class Kind { Plain, ProgrammeSegments, EpisodeSegments };
 
 struct MediaTable {
-    std::string_view name;
+    TableRef name;
     Kind kind;
-    std::string_view parent;  // aliased p
-    std::string_view show;    // aliased s
+    std::optional<TableRef> parent;  // aliased p
+    std::optional<TableRef> show;    // aliased s
 };
 
 // In the order the list gives them.
@@ -35,8 +35,8 @@ constexpr MediaTable kTables[] = {
     {"announces", Kind::Plain, {}, {}},
     {"voiceover", Kind::Plain, {}, {}},
     {"commercials", Kind::Plain, {}, {}},
-    {"programs_segment", Kind::ProgrammeSegments, "programs", {}},
-    {"shows_episodes_segment", Kind::EpisodeSegments, "shows_episodes", "shows"},
+    {"programs_segment", Kind::ProgrammeSegments, TableRef("programs"), {}},
+    {"shows_episodes_segment", Kind::EpisodeSegments, TableRef("shows_episodes"), TableRef("shows")},
 };
 
 // One table of the statement: its quoted name and its columns.
@@ -50,14 +50,14 @@ struct Source {
 CatalogResult<db::BoundSql> statement(Backend& backend, db::Connection& conn, const MediaTable& table,
                                       const ChannelSelection& channel, const MediaFileCursor& after,
                                       std::size_t limit) {
-    const auto source_of = [&](std::string_view name) -> CatalogResult<Source> {
-        return Source{table_sql_name(backend.prefix(), name),
-                      NUV_TRY(db::schema::show_columns(conn, plain_sql_name(backend.prefix(), name)))};
+    const auto source_of = [&](TableRef name) -> CatalogResult<Source> {
+        return Source{table_sql_name(backend.prefix(), name.name()),
+                      NUV_TRY(db::schema::show_columns(conn, plain_sql_name(backend.prefix(), name.name())))};
     };
     const Source t = NUV_TRY(source_of(table.name));
     Source p, s;
-    if (table.kind != Kind::Plain) p = NUV_TRY(source_of(table.parent));
-    if (table.kind == Kind::EpisodeSegments) s = NUV_TRY(source_of(table.show));
+    if (table.parent) p = NUV_TRY(source_of(*table.parent));
+    if (table.show) s = NUV_TRY(source_of(*table.show));
     const auto col = [](const Source& of, std::string_view alias, std::string_view column, bool numeric) {
         return column_expr(of.columns, alias, column, numeric);
     };
@@ -84,7 +84,7 @@ CatalogResult<db::BoundSql> statement(Backend& backend, db::Connection& conn, co
     // for the alias of the table that carries the channel, the code bound.
     const Source& carrier = plain ? t : episodes ? s : p;
     const std::string_view carrier_alias = plain ? "t" : episodes ? "s" : "p";
-    const std::string_view carrier_name = plain ? table.name : episodes ? table.show : std::string_view("programs");
+    const TableRef carrier_name = plain ? table.name : episodes ? *table.show : TableRef("programs");
     std::vector<db::BoundSql> conditions;
     if (db::schema::find_column(carrier.columns, "Channel")) {
         if (auto condition = channel_condition(channel, carrier_name, std::string(carrier_alias) + ".channel"))
@@ -125,8 +125,8 @@ CatalogResult<MediaFilePage> media_file_page(Backend& backend, std::optional<std
     limit = std::max<std::size_t>(limit, 1);
     ChannelSelection selection;
     if (channel) selection = NUV_TRY(resolve_channel(backend.channels(), *channel));
-    const auto present = [&](std::string_view name) {
-        return name.empty() || table_exists(backend.prefix(), backend.present_tables(), name);
+    const auto present = [&](std::optional<TableRef> name) {
+        return !name || table_exists(backend.prefix(), backend.present_tables(), name->name());
     };
     MediaFilePage page;
     MediaFileCursor at = from;
@@ -151,7 +151,7 @@ CatalogResult<MediaFilePage> media_file_page(Backend& backend, std::optional<std
             // The cursor keeps the file name as stored: NULL sorts before the empty name.
             std::optional<std::string> name;
             if (f1.found() && !row.cell(f1.index()).null) name = text(row, f1);
-            page.rows.push_back({std::string(table.name), db::column_i64(row, id), text(row, title),
+            page.rows.push_back({table.name, db::column_i64(row, id), text(row, title),
                                  db::column_i64(row, source), name.value_or(""), text(row, f2), text(row, f3),
                                  db::column_i64(row, segment), db::column_i64(row, element),
                                  db::column_i64(row, show_id), db::column_i64(row, episode_number),

@@ -8,6 +8,7 @@
 #include "catalog/mysql/delete_db/delete_rules.hpp"
 #include "catalog/mysql/delete_db/where_used.hpp"
 #include "catalog/tables/number_list.hpp"
+#include "catalog/tables/table_traits.hpp"
 #include "db/locks.hpp"
 #include "db/row_values.hpp"
 #include "db/transaction.hpp"
@@ -183,7 +184,7 @@ CatalogResult<void> Deletion::delete_record(db::Connection& conn, std::int64_t i
     log(record.channel, fmt::format("Remove element from {}: {}", sql_table_, record.name));
     if (plan_.has_media && table_ != "shows" && table_ != "programs")
         outcome_.media.push_back(record.media);
-    if (has_channel_stamps(table_)) trail_.stamp_channel(sql_table_, record.channel);
+    if (stamps_channel(request_.table)) trail_.stamp_channel(sql_table_, record.channel);
     if (plan_.has_images && in_metadata_folder(record.image)) {
         // Still counted while the other rows of this call are in the table: an image that
         // another row names stays, also when that row goes too.
@@ -235,7 +236,7 @@ CatalogResult<void> Deletion::delete_links(db::Connection& conn, std::int64_t id
             NUV_TRY(conn.execute(fmt::format("DELETE FROM {} WHERE {}", db::quote_ident(link_sql), bound.sql), params));
         if (removed == 0) continue;
         log(channel, fmt::format("Remove element to link table {} {} Rows removed {}", link_sql, condition, removed));
-        if (has_channel_stamps(link.table)) {
+        if (const std::optional<TableRef> named = TableRef::named(link.table); named && stamps_channel(*named)) {
             if (channel.empty()) channel = "CMN";
             trail_.stamp_channel(link_sql, channel);
         }

@@ -8,6 +8,7 @@
 #include "catalog/mysql/core/table_names.hpp"
 #include "catalog/mysql/core/write_trail.hpp"
 #include "catalog/mysql/daily_db/channel_settings.hpp"
+#include "catalog/tables/table_traits.hpp"
 #include "db/connection.hpp"
 #include "db/pool.hpp"
 #include "db/row_values.hpp"
@@ -30,7 +31,7 @@ namespace extdata_ops {
 using extdata::CodeTrack;
 
 // The condition that keeps the channel's rows of the table; none for every channel.
-CatalogResult<std::optional<db::BoundSql>> channel_rows(const Backend& backend, std::string_view table,
+CatalogResult<std::optional<db::BoundSql>> channel_rows(const Backend& backend, TableRef table,
                                                         std::string_view channel) {
     const ChannelSelection selection = NUV_TRY(resolve_channel(backend.channels(), channel));
     return channel_condition(selection, table);
@@ -167,7 +168,7 @@ CatalogResult<std::vector<ColumnValues>> changed_rows(Backend& backend, TableRef
     NUV_TRY(check_table(backend.tables(), table));
     const std::string_view lower = table.name();
     const std::string sql_name = plain_sql_name(backend.prefix(), lower);
-    const std::optional<db::BoundSql> condition = NUV_TRY(channel_rows(backend, lower, channel));
+    const std::optional<db::BoundSql> condition = NUV_TRY(channel_rows(backend, table, channel));
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
     const auto columns = NUV_TRY(db::schema::show_columns(*conn, sql_name));
 
@@ -263,7 +264,7 @@ CatalogResult<std::vector<extdata::CodeTrack>> existing_code_tracks(Backend& bac
                                                                     std::string_view channel) {
     NUV_TRY(check_table(backend.tables(), table));
     const std::string_view lower = table.name();
-    const std::optional<db::BoundSql> condition = NUV_TRY(extdata_ops::channel_rows(backend, lower, channel));
+    const std::optional<db::BoundSql> condition = NUV_TRY(extdata_ops::channel_rows(backend, table, channel));
     std::vector<extdata::CodeTrack> found;
     if (keys.empty()) return found;
     const bool with_tracks =
@@ -296,7 +297,7 @@ CatalogResult<extdata::KeyReader> key_reader(const Backend& backend, TableRef ta
                                              std::string_view channel) {
     NUV_TRY(check_table(backend.tables(), table));
     const std::string_view lower = table.name();
-    std::optional<db::BoundSql> condition = NUV_TRY(extdata_ops::channel_rows(backend, lower, channel));
+    std::optional<db::BoundSql> condition = NUV_TRY(extdata_ops::channel_rows(backend, table, channel));
     db::DbSettings settings = backend.settings();
     settings.max_connections = 1;
     return extdata::KeyReader(
@@ -333,7 +334,7 @@ CatalogResult<extdata::ExternalRowWritten> write_external_rows(Backend& backend,
     written.statement = extdata_ops::logged_statement(quoted, values, request);
     WriteTrail trail;
     trail.stamp(sql_name);
-    if (has_channel_stamps(table.name())) trail.stamp_channel(sql_name, request.channel);
+    if (stamps_channel(table)) trail.stamp_channel(sql_name, request.channel);
 
     db::Transaction transaction = NUV_TRY(db::Transaction::begin(*pooled));
     db::Connection& conn = transaction.connection();

@@ -25,7 +25,8 @@ std::vector<db::BoundSql> distinct_values(const Backend& backend, db::Connection
                                    " AS V FROM " + db::quote_ident(sql_table) + " WHERE ",
                                {}};
         if (options.channel && db::schema::find_column(*columns, "channel")) {
-            if (auto condition = channel_condition(*options.channel, table)) {
+            const std::optional<TableRef> named = TableRef::named(table);
+            if (auto condition = named ? channel_condition(*options.channel, *named) : own_channel_condition(*options.channel)) {
                 statement += *condition;
                 statement.sql += " AND ";
             }

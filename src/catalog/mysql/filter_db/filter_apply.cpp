@@ -56,7 +56,10 @@ CatalogResult<FilterPreview> apply_filter(Backend& backend, std::string_view cha
 
     std::vector<db::BoundSql> parts;
     if (!condition->empty()) parts.push_back({"(" + *condition + ")", {}});
-    if (auto own = channel_condition(selection, table)) parts.push_back(std::move(*own));
+    // The filter's table as stored with it (its archive).
+    const std::optional<TableRef> named = TableRef::named(table);
+    if (auto own = named ? channel_condition(selection, *named) : own_channel_condition(selection))
+        parts.push_back(std::move(*own));
     // Hidden elements are never offered, so they never count.
     if (const auto* hide = db::schema::find_column(columns, "Hide"))
         parts.push_back({"NOT IFNULL(" + db::quote_ident(hide->name) + ",0)", {}});

@@ -14,7 +14,7 @@ namespace nuv::catalog::mysql::filter_db {
 namespace {
 
 // The channel condition of the catalog table, or one that keeps every row.
-db::BoundSql channel_rows(const ChannelSelection& selection, std::string_view table) {
+db::BoundSql channel_rows(const ChannelSelection& selection, TableRef table) {
     if (auto condition = channel_condition(selection, table)) return std::move(*condition);
     return {"1=1", {}};
 }

@@ -9,7 +9,7 @@
 namespace nuv::catalog::mysql::filter_db {
 
 CatalogResult<db::BoundSql> where_clause(const Backend& backend, db::Connection& conn, std::string_view sql_table,
-                                         std::string_view catalog_name, std::string_view channel,
+                                         TableRef catalog_name, std::string_view channel,
                                          std::span<const std::string> conditions) {
     const ChannelSelection selection = NUV_TRY(resolve_channel(backend.channels(), channel));
     std::vector<db::BoundSql> parts;

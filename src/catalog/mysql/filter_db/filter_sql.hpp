@@ -6,6 +6,7 @@
 
 #include "catalog/catalog_error.hpp"
 #include "catalog/sheet/sheet_lists.hpp"
+#include "catalog/tables/table_ref.hpp"
 #include "db/schema.hpp"
 #include "db/sql_text.hpp"
 
@@ -32,7 +33,7 @@ namespace nuv::catalog::mysql::filter_db {
 // further conditions in order. Fails only for a channel acronym that no channel has. The
 // columns are read on the caller's connection.
 CatalogResult<db::BoundSql> where_clause(const Backend& backend, db::Connection& conn, std::string_view sql_table,
-                                         std::string_view catalog_name, std::string_view channel,
+                                         TableRef catalog_name, std::string_view channel,
                                          std::span<const std::string> conditions);
 
 // (ID, Description) of every row the statement returns, in its order (a missing or NULL

@@ -5,6 +5,8 @@
 #include "catalog/mysql/core/backend.hpp"
 #include "catalog/mysql/core/cell_value.hpp"
 #include "catalog/mysql/core/table_names.hpp"
+#include "catalog/tables/table_ref.hpp"
+#include "catalog/tables/table_traits.hpp"
 #include "db/connection.hpp"
 #include "db/pool.hpp"
 #include "db/row_values.hpp"
@@ -33,7 +35,9 @@ struct RowsSource {
 // The channel whose rows of the table the channel shows: its setting for the table when it
 // names one, else the channel itself (also for an acronym no channel has).
 std::string rows_channel(const RowsSource& source, std::string_view table, const std::string& acronym) {
-    const auto setting = filters::ref_channel_key(table);
+    // The tables the exports name are SQL names, some of them no table of the catalog.
+    const std::optional<TableRef> named = TableRef::named(table);
+    const auto setting = named ? filter_ref_channel_setting(*named) : std::nullopt;
     if (!setting) return acronym;
     for (const db::Channel& channel : source.channels) {
         if (!domain::equals_ascii_ci(channel.acronym, acronym)) continue;

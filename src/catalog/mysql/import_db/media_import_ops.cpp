@@ -6,6 +6,7 @@
 #include "catalog/mysql/core/table_names.hpp"
 #include "catalog/mysql/core/write_trail.hpp"
 #include "catalog/mysql/daily_db/channel_settings.hpp"
+#include "catalog/tables/table_traits.hpp"
 #include "db/connection.hpp"
 #include "db/pool.hpp"
 #include "db/row_values.hpp"
@@ -68,7 +69,7 @@ CatalogResult<std::optional<std::int64_t>> find_by_file(Backend& backend, TableR
 }
 
 std::string table_channel(Backend& backend, TableRef table, std::string_view channel) {
-    return backend.ref_channel(channel, table.name()).value_or("");
+    return backend.ref_channel(channel, table).value_or("");
 }
 
 CatalogResult<std::vector<std::string>> existing_codes(Backend& backend, TableRef table,
@@ -141,7 +142,7 @@ CatalogResult<import::MetadataWriteResult> write_media_metadata(Backend& backend
 
     WriteTrail trail;
     trail.stamp(sql_name);
-    if (has_channel_stamps(table)) trail.stamp_channel(sql_name, request.channel);
+    if (stamps_channel(request.table)) trail.stamp_channel(sql_name, request.channel);
     db::Transaction transaction = NUV_TRY(db::Transaction::begin(*pooled));
     db::Connection& conn = transaction.connection();
     NUV_TRY(conn.execute(fmt::format("UPDATE {} SET {} WHERE ID IN ({})", quoted, statement_set, ids), params));

@@ -7,6 +7,7 @@
 #include "catalog/mysql/core/write_trail.hpp"
 #include "catalog/sheet/field_values.hpp"
 #include "catalog/sheet/sheet_tables.hpp"
+#include "catalog/tables/table_traits.hpp"
 #include "db/row_values.hpp"
 #include "db/sql_text.hpp"
 #include "db/transaction.hpp"
@@ -256,7 +257,7 @@ CatalogResult<void> ManyElementsEdit::write_notices(db::Connection& conn) {
     if (!request_.marker_command || !marker_) return {};
     std::vector<NoticeSubject> subjects;
     subjects.reserve(rows_.size());
-    for (const ElementRow& row : rows_) subjects.push_back({table_.name(), sql_table_, row.id, row.channel});
+    for (const ElementRow& row : rows_) subjects.push_back({table_, sql_table_, row.id, row.channel});
     trail_.count_notices(NUV_TRY(write_change_notices(conn, backend_.channels(), *request_.marker_command, subjects)));
     return {};
 }
@@ -273,7 +274,7 @@ CatalogResult<EditOutcome> ManyElementsEdit::run() {
     NUV_TRY(read_rows(conn));
     trail_.stamp(sql_table_);
     if (table_ == "filters") trail_.stamp(backend_.prefix() + "_filters_detail");
-    if (has_channel_stamps(table_.name()))
+    if (stamps_channel(table_))
         for (const ElementRow& row : rows_) trail_.stamp_channel(sql_table_, row.channel);
     NUV_TRY(write_values(conn));
     NUV_TRY(write_props(conn));

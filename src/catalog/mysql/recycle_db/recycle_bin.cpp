@@ -62,7 +62,7 @@ CatalogResult<std::vector<Search>> prepare_searches(Backend& backend, const std:
     };
     // The tables whose records name files of their own, then the segment tables with their parents.
     for (const TableTraits& row : all_table_traits()) {
-        if (!names_own_files(row.name)) continue;
+        if (!names_own_files(TableRef::of(row))) continue;
         const std::string_view table = row.name;
         if (!table_exists(backend.prefix(), backend.present_tables(), table)) continue;
         const std::vector<std::string> columns = NUV_TRY(column_names(backend, plain_sql_name(backend.prefix(), table)));
@@ -255,7 +255,7 @@ CatalogResult<std::uint64_t> remove_from_recycle_bin(Backend& backend, std::span
 }
 
 std::vector<std::pair<std::string, std::string>> channels_owning_table(const Backend& backend, TableRef table) {
-    const std::optional<std::string_view> setting = ref_channel_field(table.name());
+    const std::optional<std::string_view> setting = ref_channel_setting(table);
     std::vector<std::pair<std::string, std::string>> owners;
     for (const db::Channel& channel : backend.channels()) {
         if (setting && ref_setting(channel, *setting)) continue;

@@ -134,7 +134,7 @@ CatalogResult<std::optional<std::int64_t>> target_media_source(db::Connection& c
                                                                const SendRequest& request) {
     if (request.channel.empty()) return std::optional<std::int64_t>();
     const ChannelSelection selection = NUV_TRY(resolve_channel(backend.channels(), request.channel));
-    return source_for_table(conn, backend, selection, request.target_table.name());
+    return source_for_table(conn, backend, selection, request.target_table);
 }
 
 // Reads the source element and decides its copy: the first half of a send, which writes
@@ -287,7 +287,7 @@ private:
     void stamp_tables() {
         WriteTrail& trail = plan_.trail;
         trail.stamp(plan_.target.sql_name);
-        if (!request_.channel.empty() && has_channel_stamps(request_.target_table.name()))
+        if (!request_.channel.empty() && stamps_channel(request_.target_table))
             trail.stamp_channel(plan_.target.sql_name, request_.channel);
         for (const DependentTable& dependent : plan_.dependents) trail.stamp(dependent.shape.sql_name);
         for (const auto* shape : {&plan_.shows.episodes, &plan_.shows.episode_segments, &plan_.shows.lists,

@@ -84,7 +84,7 @@ CatalogResult<bool> ElementReading::read_row(db::Connection& conn) {
     db::BoundSql select{"SELECT " + select_list(columns) + " FROM " + db::quote_ident(sql_table_) + " WHERE ID=?",
                         {domain::Value::integer(id_)}};
     if (db::schema::find_column(columns, "channel")) {
-        if (auto condition = channel_condition(channel_, table_.name())) {
+        if (auto condition = channel_condition(channel_, table_)) {
             select.sql += " AND ";
             select += *condition;
         }

@@ -12,6 +12,7 @@
 #include "catalog/mysql/sheet_db/similar_songs.hpp"
 #include "catalog/mysql/sheet_db/songs_channels.hpp"
 #include "catalog/sheet/sheet_tables.hpp"
+#include "catalog/tables/table_traits.hpp"
 #include "db/sql_text.hpp"
 #include "db/transaction.hpp"
 #include "domain/date_time.hpp"
@@ -127,7 +128,7 @@ CatalogResult<void> ElementSaving::check_name(db::Connection& conn) {
     db::BoundSql check{"SELECT COUNT(*) FROM " + db::quote_ident(sql_table_) + " WHERE UPPER(Name)=UPPER(?) AND ID<>?",
                        {domain::Value::text(std::string(domain::trim_white_space(name->value.to_text()))),
                         domain::Value::integer(request_.id.value_or(0))}};
-    if (auto condition = channel_condition(channel_, table_.name())) {
+    if (auto condition = channel_condition(channel_, table_)) {
         check.sql += " AND ";
         check += *condition;
     }
@@ -210,7 +211,7 @@ CatalogResult<void> ElementSaving::write_notices(db::Connection& conn) {
     if (!request_.marker_command || !request_.id) return {};
     if (std::none_of(values_.begin(), values_.end(), [](const FieldValue& field) { return is_marker_column(field.name); }))
         return {};
-    const NoticeSubject subject{table_.name(), sql_table_, outcome_.id, request_.record_channel};
+    const NoticeSubject subject{table_, sql_table_, outcome_.id, request_.record_channel};
     trail_.count_notices(
         NUV_TRY(write_change_notices(conn, backend_.channels(), *request_.marker_command, {&subject, 1})));
     return {};
@@ -235,7 +236,7 @@ CatalogResult<EditOutcome> ElementSaving::run() {
     db::Connection& conn = transaction.connection();
     NUV_TRY(write_row(conn));
     trail_.stamp(sql_table_);
-    if (has_channel_stamps(table_.name())) trail_.stamp_channel(sql_table_, request_.record_channel);
+    if (stamps_channel(table_)) trail_.stamp_channel(sql_table_, request_.record_channel);
     NUV_TRY(write_dependent_rows(conn));
     NUV_TRY(write_similar_songs(conn));
     NUV_TRY(write_notices(conn));

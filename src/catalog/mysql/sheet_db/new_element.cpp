@@ -20,7 +20,13 @@ namespace nuv::catalog::mysql {
 namespace {
 
 // The channel settings that name the default source of each table's new elements.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kSourceSettings = {{
+// The channel setting naming the source of a table's new elements.
+struct SourceSetting {
+    TableRef table;
+    std::string_view setting;
+};
+
+constexpr std::array<SourceSetting, 8> kSourceSettings = {{
     {"dcp", "Source_Dcp"},
     {"songs", "Source_Songs"},
     {"clips", "Source_Clip"},
@@ -40,23 +46,23 @@ constexpr std::int64_t kVoiceOverMode = 5;
 
 }  // namespace
 
-std::string table_channel_of(const ChannelSelection& selection, std::string_view table) {
+std::string table_channel_of(const ChannelSelection& selection, TableRef table) {
     if (!selection.channel) return {};
-    if (const auto setting = ref_channel_field(table)) {
+    if (const auto setting = ref_channel_setting(table)) {
         if (auto ref = ref_setting(*selection.channel, *setting)) return std::move(*ref);
     }
     return selection.channel->acronym;
 }
 
 std::optional<std::int64_t> source_for_table(db::Connection& conn, const Backend& backend,
-                                             const ChannelSelection& selection, std::string_view table) {
+                                             const ChannelSelection& selection, TableRef table) {
     const auto setting = std::find_if(kSourceSettings.begin(), kSourceSettings.end(),
-                                      [&](const auto& entry) { return entry.first == table; });
+                                      [&](const SourceSetting& entry) { return entry.table == table; });
     if (setting == kSourceSettings.end() || !selection.channel) return std::nullopt;
     auto rows = conn.query("SELECT * FROM " + table_sql_name(backend.prefix(), "channel") + " WHERE Acronym=?",
                            {selection.channel->acronym});
     if (!rows || !rows->next()) return std::nullopt;
-    const std::int64_t source = db::column_i64(rows->row(), setting->second);
+    const std::int64_t source = db::column_i64(rows->row(), setting->setting);
     if (source == 0) return std::nullopt;
     return source;
 }
@@ -125,7 +131,7 @@ std::string NewElement::new_code(db::Connection& conn) {
 }
 
 std::optional<std::int64_t> NewElement::default_source(db::Connection& conn) {
-    if (auto source = source_for_table(conn, backend_, channel_, table_.name())) return source;
+    if (auto source = source_for_table(conn, backend_, channel_, table_)) return source;
     if (!table_exists(backend_.prefix(), backend_.present_tables(), "source")) return std::nullopt;
     auto rows = conn.query("SELECT ID FROM " + table_sql_name(backend_.prefix(), "source") +
                            " WHERE ID>0 AND Type=0 ORDER BY ID");
@@ -134,7 +140,7 @@ std::optional<std::int64_t> NewElement::default_source(db::Connection& conn) {
 }
 
 CatalogResult<ElementRecord> NewElement::run() {
-    set("channel", domain::Value::text(table_channel_of(channel_, table_.name())));
+    set("channel", domain::Value::text(table_channel_of(channel_, table_)));
     if (table_ == "automation") return std::move(record_);
 
     db::PooledConnection conn = NUV_TRY(backend_.pool().acquire());
@@ -151,7 +157,7 @@ CatalogResult<ElementRecord> NewElement::run() {
     for (int day = 1; day <= 7; ++day) set(fmt::format("validhoursweekly{}", day), domain::Value::integer(kAllHours));
     set("source", domain::Value::text(source ? std::to_string(*source) : std::string()));
     // An element with a file of its own gets a file name from its code.
-    if (has_own_file(table_.name())) set("filename", domain::Value::text(code + (kind_ == ChannelKind::Radio ? ".wav" : ".mp4")));
+    if (has_own_file(table_)) set("filename", domain::Value::text(code + (kind_ == ChannelKind::Radio ? ".wav" : ".mp4")));
     if (table_ == "voiceover") set("executionmode", domain::Value::integer(kVoiceOverMode));
 
     const std::vector<db::schema::ColumnDef> columns = NUV_TRY(db::schema::show_columns(*conn, sql_table_));

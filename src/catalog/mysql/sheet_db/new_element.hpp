@@ -25,12 +25,12 @@ class Backend;
 // The channel whose rows of the table a channel's new elements join: its RefChannel setting
 // for the table when set, else its own acronym; the empty text (the common channel) for
 // "CMN" and "ALL".
-std::string table_channel_of(const ChannelSelection& selection, std::string_view table);
+std::string table_channel_of(const ChannelSelection& selection, TableRef table);
 
 // The source a channel's setting names for new elements of the table (Source_Songs...), read
 // from the channel's row; none for other tables, without a channel, for 0 and on a failed read.
 std::optional<std::int64_t> source_for_table(db::Connection& conn, const Backend& backend,
-                                             const ChannelSelection& selection, std::string_view table);
+                                             const ChannelSelection& selection, TableRef table);
 
 // The folder of the media source (its Path; empty for NULL); none without the source table,
 // without such a row, or on a failed read.

@@ -56,7 +56,7 @@ CatalogResult<std::vector<PickElement>> pick_elements(Backend& backend, TableRef
                " s WHERE s.ID_ELEMENT=t.ID) AS Segments";
     sql += " FROM " + db::quote_ident(sql_table) + " t WHERE (t.Title LIKE ? OR t.Code LIKE ? OR " + artist + " LIKE ?)";
     std::vector<db::Param> params = {pattern, pattern, pattern};
-    const auto condition = channel_condition(selection, name, "t.channel");
+    const auto condition = channel_condition(selection, table, "t.channel");
     if (condition) {
         sql += " AND " + condition->sql;
         for (const db::Param& param : condition->params()) params.push_back(param);

@@ -51,7 +51,7 @@ public:
           table_(table),
           sql_table_(plain_sql_name(backend.prefix(), table_.name())),
           selection_(selection),
-          condition_(channel_condition(selection, table_.name())),
+          condition_(channel_condition(selection, table_)),
           lookups_(lookup_list(conn, backend, table_.name())) {}
 
     SheetChoices read(std::string_view channel, const sheet::SheetLayout& layout);

@@ -45,9 +45,10 @@ std::optional<std::size_t> find_result_column(std::span<const ResultColumn> colu
 bool has_columns(std::span<const ResultColumn> own, std::initializer_list<std::string_view> names) {
     return std::all_of(names.begin(), names.end(),
                        [&](std::string_view name) { return find_result_column(own, name).has_value(); });
+    TableRef ref;
 }
 
-// What one read is about: the table's name and the resolved channel.
+// What one read is about: the table, its name and the resolved channel.
 struct Target {
     std::string table;
     ChannelSelection selection;
@@ -57,11 +58,8 @@ struct Target {
 CatalogResult<Target> resolve_target(Backend& backend, TableRef table, std::string_view channel) {
     const auto resolved = backend.resolve_channel(channel);
     if (!resolved) return fail(CatalogError::database(fmt::format("canale {} non trovato", channel)));
-    Target target;
-    target.table = std::string(table.name());
-    target.selection = NUV_TRY(resolve_channel(backend.channels(), channel));
-    target.length_format = resolved->length_format;
-    return target;
+    return Target{table, std::string(table.name()), NUV_TRY(resolve_channel(backend.channels(), channel)),
+                  resolved->length_format};
 }
 
 std::optional<db::BoundSql> channel_condition_for(const Target& target, const std::optional<DetailKey>& detail) {
@@ -72,8 +70,8 @@ std::optional<db::BoundSql> channel_condition_for(const Target& target, const st
         return db::BoundSql{"channel=?", {Value::text(channel ? channel->acronym : std::string())}};
     }
     // Properties are shared by songs (group 0) and clips (group 1), and follow their rules.
-    std::string_view rules_of = t;
-    if (t == "properties" && detail) rules_of = detail->parent == 1 ? "clips" : "songs";
+    TableRef rules_of = target.ref;
+    if (rules_of == "properties" && detail) rules_of = detail->parent == 1 ? TableRef("clips") : TableRef("songs");
     return channel_condition(target.selection, rules_of);
 }
 
@@ -318,7 +316,7 @@ CatalogResult<grid::GridData> read_table(Backend& backend, TableRef table, std::
     std::vector<ResultColumn> result = std::move(query.columns);
     const std::size_t selected = result.size();
     std::vector<std::size_t> last_plays;  // the LastPlay column of each LastPlayDays column
-    if (has_table_trait(t, TableTrait::LastPlayed)) {
+    if (table->has(TableTrait::LastPlayed)) {
         for (std::string_view suffix : kPlaySuffixes) {
             const auto own = std::span<const ResultColumn>(result).first(query.own_columns);
             if (const auto last_play = find_result_column(own, fmt::format("LastPlay{}", suffix))) {

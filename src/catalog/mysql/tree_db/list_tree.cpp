@@ -80,7 +80,7 @@ CatalogResult<std::optional<TreeBranch>> value_branch(const TreeReading& reading
         db::schema::find_column(reading.columns, kind == TreePickKind::Group ? "GroupName" : "Category");
     if (!column) return std::optional<TreeBranch>();
     const db::BoundSql where = NUV_TRY(filter_db::where_clause(reading.backend, reading.conn, reading.list.sql_table,
-                                                               reading.list.table.name(), reading.channel, {}));
+                                                               reading.list.table, reading.channel, {}));
     db::Rows rows = NUV_TRY(reading.conn.query(fmt::format("SELECT DISTINCT IFNULL({},'') AS V FROM {}{} ORDER BY V",
                                                            db::quote_ident(column->name),
                                                            db::quote_ident(reading.list.sql_table), where.sql),
@@ -114,7 +114,7 @@ CatalogResult<std::optional<TreeBranch>> property_branch(const TreeReading& read
             extra.push_back(fmt::format("GroupType={}", *group_type));
     }
     const db::BoundSql where = NUV_TRY(
-        filter_db::where_clause(backend, reading.conn, properties, reading.list.table.name(), reading.channel, extra));
+        filter_db::where_clause(backend, reading.conn, properties, reading.list.table, reading.channel, extra));
     const std::vector<IdText> rows = NUV_TRY(filter_db::id_description_rows(
         reading.conn, db::BoundSql{"SELECT DISTINCT CAST(ID AS SIGNED) AS ID, Description FROM " +
                                        db::quote_ident(properties) + where.sql + " ORDER BY Description",

@@ -75,7 +75,7 @@ CatalogResult<std::optional<std::vector<std::int64_t>>> filter_ids(Backend& back
 
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
     // The picks' condition comes last in the clause, and so do its values.
-    db::BoundSql where = NUV_TRY(filter_db::where_clause(backend, *conn, list.sql_table, list.table.name(), channel,
+    db::BoundSql where = NUV_TRY(filter_db::where_clause(backend, *conn, list.sql_table, list.table, channel,
                                                          std::vector<std::string>{"(" + condition->sql + ")"}));
     where.values.insert(where.values.end(), condition->values.begin(), condition->values.end());
     auto rows = conn->query("SELECT CAST(ID AS SIGNED) FROM " + db::quote_ident(list.sql_table) + where.sql,

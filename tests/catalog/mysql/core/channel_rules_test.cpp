@@ -49,13 +49,13 @@ TEST(ChannelRules, ConditionsSelectAChannelsRows) {
     };
     struct Case {
         mysql::ChannelSelection selection;
-        std::string table;
+        TableRef table;
         std::optional<BoundSql> expected;
     };
     const std::vector<Case> cases = {
         {{&plain, false}, "songs", bound("(channel=? OR channel='')", "ABC")},
         {{&referring, false}, "songs", bound("(channel=? OR channel='')", "XYZ")},
-        {{&referring, false}, "Announces", bound("(channel=? OR channel='')", "XYZ")},
+        {{&referring, false}, "announces", bound("(channel=? OR channel='')", "XYZ")},
         {{&referring, false}, "playlist", bound("(channel=? OR channel='')", "ABC")},
         // The code travels as it is: nothing to escape in a bound value.
         {{&quoted, false}, "songs", bound("channel=?", "O'B\\")},
@@ -63,6 +63,8 @@ TEST(ChannelRules, ConditionsSelectAChannelsRows) {
         {{nullptr, false}, "songs", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(mysql::channel_condition(c.selection, c.table), c.expected) << c.table;
+    // A table the catalog does not know has no reference: the channel's own code.
+    EXPECT_EQ(mysql::own_channel_condition({&referring, false}), bound("(channel=? OR channel='')", "ABC"));
 }
 
 }  // namespace

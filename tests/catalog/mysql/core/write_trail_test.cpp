@@ -1,6 +1,7 @@
 // The stamps of a write: the tables stamped per channel.
 
-#include "catalog/mysql/core/write_trail.hpp"
+#include "catalog/tables/table_ref.hpp"
+#include "catalog/tables/table_traits.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +11,12 @@ using namespace nuv::catalog;
 using namespace nuv::catalog::mysql;
 
 TEST(WriteTrail, ChannelStamps) {
-    for (const char* table : {"songs", "CALENDAR_EVENTS", "shows_episodes_schedule_element", "clock_element"})
-        EXPECT_TRUE(has_channel_stamps(table)) << table;
-    for (const char* table : {"events", "users", "source", "rules", "settings", "settings_mix", "songs_artist", ""})
-        EXPECT_FALSE(has_channel_stamps(table)) << table;
+    for (const TableRef table : {TableRef("songs"), TableRef("calendar_events"),
+                                 TableRef("shows_episodes_schedule_element"), TableRef("clock_element")})
+        EXPECT_TRUE(stamps_channel(table)) << table;
+    for (const TableRef table : {TableRef("users"), TableRef("source"), TableRef("rules"), TableRef("settings"),
+                                 TableRef("settings_mix"), TableRef("songs_artist")})
+        EXPECT_FALSE(stamps_channel(table)) << table;
 }
 
 }  // namespace

@@ -185,12 +185,12 @@ TEST_F(ChannelSettingsTest, ColumnsTheTableLacks) {
 
 TEST_F(ChannelSettingsTest, DefaultSourceOfATable) {
     const struct {
-        const char* table;
+        TableRef table;
         const char* channel;
         std::optional<std::int64_t> expected;
     } cases[] = {
         {"songs", "A", 7},
-        {"SONGS", "a", 7},
+        {"songs", "a", 7},
         {"clips", "A", std::nullopt},     // 0: no setting
         {"playlist", "A", std::nullopt},  // no setting for the table
         {"songs", "TV10", std::nullopt},

@@ -82,7 +82,7 @@ TEST_F(ElementLookupsTest, RowsByKeysWithinTheChannel) {
     struct Case {
         const char* what;
         std::string channel;
-        std::string table;
+        TableRef table;
         ElementKeys keys;
         bool include_common;
         Ids expected;
@@ -91,7 +91,6 @@ TEST_F(ElementLookupsTest, RowsByKeysWithinTheChannel) {
         {"a code of the channel", "ABC", "songs", {{"A1"}, {}, {}}, false, {"1"}},
         {"with the common channel", "ABC", "songs", {{"A1"}, {}, {}}, true, {"1", "2"}},
         {"the channel named in any case", "abc", "songs", {{"A1"}, {}, {}}, false, {"1"}},
-        {"the table named in upper case", "ABC", "SONGS", {{"A1"}, {}, {}}, false, {"1"}},
         {"REF takes its songs from ABC", "REF", "songs", {{"A1"}, {}, {}}, false, {"1"}},
         {"no channel: the text as written", "XYZ", "songs", {{"A1"}, {}, {}}, false, {"3"}},
         {"codes or titles, by ID", "ABC", "songs", {{"C3"}, {}, {"ALPHA"}}, false, {"1", "5"}},
@@ -104,7 +103,6 @@ TEST_F(ElementLookupsTest, RowsByKeysWithinTheChannel) {
         {"code and track with the common channel", "ABC", "dcp", {{}, {"T1-2"}, {}}, true, {"1", "3"}},
         {"no Track column: code-tracks ignored", "ABC", "songs", {{}, {"A1-0"}, {}}, true, {}},
         {"no keys", "ABC", "songs", {}, true, {}},
-        {"a table the database lacks", "ABC", "nothing", {{"A1"}, {}, {}}, true, {}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ids(catalog_->daily_playlists().find_by_keys(c.channel, c.table, c.keys, c.include_common)), c.expected) << c.what;
@@ -113,7 +111,7 @@ TEST_F(ElementLookupsTest, RowsByKeysWithinTheChannel) {
 TEST_F(ElementLookupsTest, RowsOfACategoryNeverTheCommonOnes) {
     struct Case {
         std::string channel;
-        std::string table;
+        TableRef table;
         std::string category;
         Ids expected;
     };
@@ -122,7 +120,6 @@ TEST_F(ElementLookupsTest, RowsOfACategoryNeverTheCommonOnes) {
         {"REF", "songs", "ROCK", {"1", "5"}},  // ABC's songs, not its own 8
         {"O'K\\X", "songs", "ROCK", {"6"}},
         {"ABC", "songs", "JAZZ", {"7"}},
-        {"ABC", "nothing", "ROCK", {}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ids(catalog_->daily_playlists().rows_in_category(c.channel, c.table, c.category)), c.expected)
@@ -231,7 +228,7 @@ TEST_F(ElementLookupsTest, ElementFilesWithTheSourceOfSegmentParents) {
         {"programs_segment", {32, 33, 34}},  // 34's programme is gone
         {"clips", {}},                       // skipped
         {"programs", {21}},
-        {"Shows_Episodes_Segment", {50}},  // no RadioFileaudio column
+        {"shows_episodes_segment", {50}},  // no RadioFileaudio column
     };
     auto files = catalog_->daily_playlists().element_files(requests);
     ASSERT_TRUE(files.has_value()) << files.error();

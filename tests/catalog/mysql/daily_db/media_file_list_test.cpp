@@ -45,7 +45,7 @@ protected:
 // "table id" of each record, in the list's order.
 std::string listed(const std::vector<MediaFileRow>& rows) {
     std::string text;
-    for (const MediaFileRow& row : rows) text += (text.empty() ? "" : ", ") + row.table + " " + std::to_string(row.id);
+    for (const MediaFileRow& row : rows) text += (text.empty() ? "" : ", ") + std::string(row.table.name()) + " " + std::to_string(row.id);
     return text;
 }
 

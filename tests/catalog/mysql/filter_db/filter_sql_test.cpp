@@ -29,7 +29,7 @@ INSERT INTO zn_filters (ID, Channel, Description) VALUES (4, 'RAD', 'Zeta'), (2,
 TEST_F(FilterSqlTest, WhereClausesJoinTheChannelConditionAndTheOthers) {
     struct Case {
         const char* table;
-        const char* catalog_name;
+        TableRef catalog_name;
         const char* channel;
         std::vector<std::string> conditions;
         BoundSql expected;
