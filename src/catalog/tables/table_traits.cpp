@@ -36,18 +36,46 @@ constexpr bool menu_rows_first() {
 }
 static_assert(menu_rows_first(), "a table of the menu comes after one the menu does not list in table_traits.def");
 
-// A parent names a table of the table, and only a segment table has one.
+// The place of the row of that name in the table; the table's size for none. (An index, not a
+// pointer: GCC 12 cannot compare a pointer into the rows with null when compiling.)
+constexpr std::size_t row_at(std::string_view name) {
+    for (std::size_t at = 0; at < table_rows.size(); ++at)
+        if (table_rows[at].name == name) return at;
+    return table_rows.size();
+}
+
+// A parent names a table of the table, and every segment table has one.
 constexpr bool parents_known() {
     for (const TableTraits& row : table_rows) {
-        if (row.parent.empty() != (row.media != MediaFile::SegmentFile)) return false;
-        if (row.parent.empty()) continue;
-        bool found = false;
-        for (const TableTraits& other : table_rows) found = found || other.name == row.parent;
-        if (!found) return false;
+        if (row.media == MediaFile::SegmentFile && row.parent.empty()) return false;
+        if (!row.parent.empty() && row_at(row.parent) == table_rows.size()) return false;
     }
     return true;
 }
-static_assert(parents_known(), "a segment table without a known parent in table_traits.def");
+static_assert(parents_known(), "a segment table without a parent, or an unknown parent, in table_traits.def");
+
+// The key guarding a row: its own, else its parent's, followed up at most as many rows as the
+// table has (a longer way is a loop); empty when the way ends without a key.
+constexpr std::string_view guarding_key_of(std::size_t at) {
+    for (std::size_t step = 0; at < table_rows.size() && step < table_rows.size(); ++step) {
+        if (!table_rows[at].rights_key.empty()) return table_rows[at].rights_key;
+        at = table_rows[at].parent.empty() ? table_rows.size() : row_at(table_rows[at].parent);
+    }
+    return {};
+}
+
+// Every table is guarded by a key, and a detail table that names a key of its own (as the
+// rights' guard map does for a few) names its parent's.
+constexpr bool every_table_guarded() {
+    for (std::size_t at = 0; at < table_rows.size(); ++at) {
+        const TableTraits& row = table_rows[at];
+        if (guarding_key_of(at).empty()) return false;
+        if (!row.rights_key.empty() && !row.parent.empty() && row.rights_key != guarding_key_of(row_at(row.parent)))
+            return false;
+    }
+    return true;
+}
+static_assert(every_table_guarded(), "a table guarded by no key, or by another key than its parent's, in table_traits.def");
 
 // A table the send knows may be sent from the grid, and its targets are tables the send
 // knows, itself first.
@@ -137,6 +165,12 @@ std::optional<TableRef> segment_parent(TableRef table) {
     for (const auto& row : table_rows)
         if (row.name == table->parent) return TableRef::of(row);
     return std::nullopt;
+}
+
+std::string_view guarding_key(TableRef table) {
+    // From the table's own row: a catalog's own table (TableRef::of) is no row of the table.
+    if (!table->rights_key.empty()) return table->rights_key;
+    return table->parent.empty() ? std::string_view() : guarding_key_of(row_at(table->parent));
 }
 
 std::ostream& operator<<(std::ostream& out, TableRef table) { return out << table.name(); }

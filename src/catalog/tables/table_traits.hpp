@@ -184,4 +184,10 @@ std::optional<TableRef> segments_table(TableRef table);
 // The table a segment table's rows belong to (programs for programs_segment); none otherwise.
 std::optional<TableRef> segment_parent(TableRef table);
 
+// The menu key whose right a question about `table` is asked under: the table's own, or for a
+// detail table its parent's (songs' for songs_artist). Every table of the station has one; a
+// catalog's own table (a catalog file's, TablesAndChannels::table_named) has none, and only
+// the right on the channel guards it.
+std::string_view guarding_key(TableRef table);
+
 }  // namespace nuv::catalog

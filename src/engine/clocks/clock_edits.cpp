@@ -67,7 +67,7 @@ EngineResult<std::pair<std::string, std::vector<catalog::RowMap>>> clock_rows_fr
         pick_tables(edit.engine, edit.context, clock_source_tables(edit.tab.show));
     if (std::none_of(sources.begin(), sources.end(), [&](const catalog::TableInfo& info) { return info.name == checked; }))
         return fail(invalid(fmt::format("{}: non si aggiunge qui", table)));
-    if (has_right(edit.engine, edit.context, table) == Access::None)
+    if (has_right(edit.engine, edit.context, catalog::TableRef::named(table)) == Access::None)
         return fail(invalid(fmt::format("tabella {} non permessa", table)));
     const std::vector<std::int64_t> ids = NUV_TRY(picked_ids(edit.engine, edit.context, table, segments, cells));
     std::string sql = tables(edit.engine).table_name(table);

@@ -26,7 +26,7 @@ namespace nuv::engine {
 namespace fs = std::filesystem;
 
 EngineResult<catalog::ResolvedChannel> check_export_allowed(Engine& engine, const SessionContext& context,
-                                                           std::string_view table, std::string_view record_channel) {
+                                                           catalog::TableRef table, std::string_view record_channel) {
     if (has_right(engine, context, table) != Access::Full)
         return fail(CommandError::invalid("esportazione non permessa"));
     const catalog::ResolvedChannel channel = NUV_TRY(resolve_channel(engine, context.channel));
@@ -128,7 +128,7 @@ EngineResult<protocol::outcome::Exported> handle(Engine& engine, const SessionCo
     const std::optional<catalog::ClockRead> clock = NUV_TRY(clocks(engine).read_clock(command.id));
     if (!clock) return fail(CommandError::invalid("elemento non trovato (forse cancellato)"));
     const catalog::ResolvedChannel channel =
-        NUV_TRY(check_export_allowed(engine, context, "clock_list", clock->head.channel));
+        NUV_TRY(check_export_allowed(engine, context, catalog::TableRef("clock_list"), clock->head.channel));
 
     // A name that is not a file name exports nothing rather than a file somewhere else.
     const std::string& name = clock->head.name;

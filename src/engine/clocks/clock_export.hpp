@@ -7,6 +7,7 @@
 // element is gone, is told in the answer's message or notes, and the playout system goes on
 // reading the old file.
 
+#include "catalog/tables/table_ref.hpp"
 #include "domain/result.hpp"
 #include "engine/core/command_errors.hpp"
 #include "protocol/replies/editor_outputs.hpp"
@@ -54,8 +55,8 @@ struct ExportResult {
 // full rights on the table ("esportazione non permessa"), and only a record of the common
 // channel or of the session's own ("l'elemento è di un altro canale"). Gives the session's
 // channel as resolved, the channel of the export's log lines.
-EngineResult<catalog::ResolvedChannel> check_export_allowed(Engine& engine, const SessionContext& context, std::string_view table,
-                                        std::string_view record_channel);
+EngineResult<catalog::ResolvedChannel> check_export_allowed(Engine& engine, const SessionContext& context,
+                                                           catalog::TableRef table, std::string_view record_channel);
 
 // The file of an exported record, {shared}/Data[/{channel}]/{folder}/{name}.xml ({folder}/
 // left out when empty, as for the Filler's file), built with the checked join, so that it

@@ -95,7 +95,7 @@ EngineResult<protocol::Saved> handle(Engine& engine, const SessionContext& conte
         return fail(CommandError::invalid("la copia si fa dall'elenco dei Clock"));
     // The cell must be one the list shows; a lookup of the one id, never a scan per id.
     if (!grid->data->find_row_by_value(command.id)) return fail(CommandError::invalid("riga non trovata"));
-    if (has_right(engine, context, "clock_list") != Access::Full)
+    if (has_right(engine, context, catalog::TableRef("clock_list")) != Access::Full)
         return fail(CommandError::invalid("Clock: sola lettura"));
     const catalog::ResolvedChannel channel = NUV_TRY(resolve_channel(engine, context.channel));
     if (!clocks(engine).time_correction(context.channel))

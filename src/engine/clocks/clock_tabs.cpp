@@ -126,7 +126,7 @@ void OpenClock::release_lock(Engine& engine) {
 
 EngineResult<protocol::ClockOut> open_clock(Engine& engine, const SessionContext& context,
                                             std::optional<std::int64_t> id, bool show) {
-    const Access access = has_right(engine, context, show ? "shows" : "clock_list");
+    const Access access = has_right(engine, context, show ? catalog::TableRef("shows") : catalog::TableRef("clock_list"));
     if (access == Access::None)
         return fail(CommandError::invalid(show ? "spettacoli non permessi" : "Clock non permessi"));
     catalog::ClocksAndTemplates& catalog = clocks(engine);

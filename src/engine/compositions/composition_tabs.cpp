@@ -103,7 +103,7 @@ void OpenComposition::release_lock(Engine& engine) {
 
 EngineResult<protocol::CompositionOut> open_composition(Engine& engine, const SessionContext& context,
                                                         std::optional<std::int64_t> id) {
-    const Access access = has_right(engine, context, "compositions");
+    const Access access = has_right(engine, context, catalog::TableRef("compositions"));
     if (access == Access::None) return fail(CommandError::invalid("composizioni non permesse"));
     if (!id && access == Access::ReadOnly) return fail(CommandError::invalid("composizioni: sola lettura"));
     const std::optional<std::string> channel = tables(engine).ref_channel(context.channel, "compositions");

@@ -43,7 +43,7 @@ std::vector<catalog::TableInfo> pick_tables(const Engine& engine, const SessionC
         if (no_songs && name == "songs") continue;
         for (const catalog::TableInfo& entry : menu) {
             if (entry.name != name) continue;
-            if (has_right(engine, context, name) != Access::None) picked.push_back(entry);
+            if (has_right(engine, context, catalog::TableRef::named(name)) != Access::None) picked.push_back(entry);
             break;
         }
     }
@@ -139,7 +139,7 @@ EngineResult<PickedRows> rows_from_table(Engine& engine, const SessionContext& c
     const std::vector<catalog::TableInfo> offered = pick_tables(engine, context, candidates);
     if (std::none_of(offered.begin(), offered.end(), [&](const catalog::TableInfo& info) { return info.name == table; }))
         return fail(CommandError::invalid(fmt::format("{}: non si aggiunge qui", table)));
-    if (has_right(engine, context, table) == Access::None)
+    if (has_right(engine, context, catalog::TableRef::named(table)) == Access::None)
         return fail(CommandError::invalid(fmt::format("tabella {} non permessa", table)));
     const std::vector<std::int64_t> ids = NUV_TRY(picked_ids(engine, context, table, false, values));
     PickedRows picked{tables(engine).table_name(table), {}};

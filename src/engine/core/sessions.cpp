@@ -115,13 +115,15 @@ Access user_access(const Engine& engine, std::string_view user, std::string_view
     }
 }
 
-Access has_right(const Engine& engine, const SessionContext& context, std::string_view table) {
-    // The rights are asked by the names grids, sheets and documents store under.
-    const std::optional<catalog::TableRef> named = catalog::TableRef::named(table);
-    const std::string_view channel = named && is_device_manager_list(*named) ? std::string_view{} : context.channel;
-    const std::optional<std::string_view> key = catalog::setup::menu_id_of_table(table);
-    if (!key || !context.user) return Access::Full;
-    return user_access(engine, *context.user, channel, *key);
+Access has_right(const Engine& engine, const SessionContext& context, catalog::TableRef table) {
+    if (!context.user) return Access::Full;
+    const std::string_view channel = is_device_manager_list(table) ? std::string_view{} : context.channel;
+    return user_access(engine, *context.user, channel, catalog::guarding_key(table));
+}
+
+Access has_right(const Engine& engine, const SessionContext& context, std::optional<catalog::TableRef> table) {
+    if (!context.user) return Access::Full;
+    return table ? has_right(engine, context, *table) : Access::None;
 }
 
 std::optional<config::ViewStore> view_store(const Engine& engine, const catalog::ResolvedChannel& channel,

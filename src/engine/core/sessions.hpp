@@ -45,9 +45,14 @@ enum class Access : std::uint8_t { Full, None, ReadOnly };
 // The user's access to a menu key on a channel, by the engine's users and rights.
 Access user_access(const Engine& engine, std::string_view user, std::string_view channel, std::string_view key);
 
-// The caller's access to a table. Tables without a menu key and callers without a user have
-// full access; the device-manager lists are judged on the common channel.
-Access has_right(const Engine& engine, const SessionContext& context, std::string_view table);
+// The caller's access to a table, by the key that guards it (a detail table's is its
+// parent's: catalog::guarding_key). A caller without a user has full access; the
+// device-manager lists are judged on the common channel.
+Access has_right(const Engine& engine, const SessionContext& context, catalog::TableRef table);
+
+// The same for a name resolved where it came in (catalog::TableRef::named): a name that is no
+// table gets no right (Access::None) for a caller with a user.
+Access has_right(const Engine& engine, const SessionContext& context, std::optional<catalog::TableRef> table);
 
 // The saved-view folders of a channel, for the user when one is given; none without a
 // view-store source or a default view store.

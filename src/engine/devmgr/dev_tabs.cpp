@@ -116,7 +116,7 @@ EngineResult<grid::GridData> open_dev_list_grid(Engine& engine, const SessionCon
     tab->grid = grid;
     tab->kind = *kind;
     tab->managers = config::devmgr::read_endpoints(engine.start.site->shared_folder);
-    tab->read_only = has_right(engine, context, dev_list_table(*kind).name()) != Access::Full;
+    tab->read_only = has_right(engine, context, dev_list_table(*kind)) != Access::Full;
     if (!tab->managers.empty()) tab->manager = tab->managers.front();
     if (!tab->read_only) {
         const catalog::LockOutcome lock = NUV_TRY(take_key_lock(engine, context.session, dev_list_table(*kind).name()));

@@ -119,14 +119,15 @@ EngineResult<protocol::GridOpened> handle(Engine& engine, const SessionContext& 
             find_owned_tab(engine, context, document->kind, static_cast<std::uint64_t>(*command.parent)));
         return open_document_grid(engine, context, command, *tab);
     }
-    // A document name without its tab is a catalog table like any other: the rights apply.
-    const std::string storage = catalog::storage_table(command.table, command.parent.has_value(),
-                                                              command.parent.value_or(0));
-    if (has_right(engine, context, storage) == Access::None)
-        return fail(CommandError::invalid(fmt::format("tabella {} non permessa", command.table)));
     // Past here the table is its row: its name's letter case is settled once, here, by the
     // catalog, which knows its own tables besides the station's.
     const std::optional<catalog::TableRef> table = tables(engine).table_named(command.table);
+    // A document name without its tab is a catalog table like any other: the rights apply, to
+    // the table its rows are stored in; a name that is no table gets none.
+    std::optional<catalog::TableRef> storage;
+    if (table) storage = catalog::storage_table_of(*table, command.parent.has_value(), command.parent.value_or(0));
+    if (has_right(engine, context, storage) == Access::None)
+        return fail(CommandError::invalid(fmt::format("tabella {} non permessa", command.table)));
     if (!table) return fail(CommandError(catalog::CatalogError::unknown_table(command.table)));
     if (const GridSource* source = grid_source(*table, &GridSource::open); source && !command.parent)
         return open_source_grid(engine, context, command, *table, *source);

@@ -30,8 +30,8 @@ EngineResult<protocol::Deleted> handle(Engine& engine, const SessionContext& con
     if (const GridSource* source = grid_source(table, &GridSource::remove))
         return source->remove(engine, context, command.grid, given);
     const auto read_only = [&] { return CommandError::invalid(fmt::format("{}: sola lettura", table)); };
-    const std::string storage = catalog::storage_table(table.name(), grid->parent.has_value(),
-                                                              grid->parent ? grid->parent->second : 0);
+    const catalog::TableRef storage =
+        catalog::storage_table_of(table, grid->parent.has_value(), grid->parent ? grid->parent->second : 0);
     if (has_right(engine, context, storage) != Access::Full) return fail(read_only());
 
     // The chosen ids indexed once, the id column found once: each row costs one lookup.

@@ -387,7 +387,7 @@ bool is_adv_import_table(catalog::TableRef table) { return table == "commercials
 
 bool adv_import_available(Engine& engine, const SessionContext& context, catalog::TableRef table) {
     if (!is_adv_import_table(table) || !engine.start.site) return false;
-    if (has_right(engine, context, "commercials") != Access::Full) return false;
+    if (has_right(engine, context, table) != Access::Full) return false;
     return adv_import::is_common_channel(context.channel) || !imports(engine).adv_import_path(context.channel).empty();
 }
 

@@ -153,7 +153,7 @@ EngineResult<catalog::TableRef> media_import_table(Engine& engine, const Session
         table = open->table;
         if (!table || !catalog::import::is_media_table(*table))
             return fail(invalid(fmt::format("{}: niente importazione dei file", domain::ascii_lower(open->name))));
-        if (has_right(engine, context, table->name()) != Access::Full)
+        if (has_right(engine, context, *table) != Access::Full)
             return fail(invalid(fmt::format("{}: sola lettura", *table)));
     } else {
         return fail(invalid("importazione senza griglia né scheda"));

@@ -117,7 +117,7 @@ EngineResult<catalog::TableRef> check_segment_import(Engine& engine, const Sessi
             fmt::format("i segmenti di {} non si importano da {}", open->table, domain::ascii_lower(table))));
     if (open->read_only) return fail(CommandError::invalid("scheda di sola lettura"));
     // Reading the source is enough: the rows are copied, the source stays as it is.
-    if (has_right(engine, context, source->name()) == Access::None)
+    if (has_right(engine, context, *source) == Access::None)
         return fail(CommandError::invalid(fmt::format("tabella {} non permessa", *source)));
     return *source;
 }

@@ -32,7 +32,7 @@ std::string updater_name(const Engine& engine);
 // rights on it, "{}: sola lettura" with read-only rights, then "scegli un canale singolo"
 // for a session on every channel at once ("all" in any letter case), whose changes would
 // belong to no channel.
-EngineResult<void> check_table_write(const Engine& engine, const SessionContext& context, std::string_view table);
+EngineResult<void> check_table_write(const Engine& engine, const SessionContext& context, catalog::TableRef table);
 
 // Deletes the packets (song packets by head song, artist packets by any of their rows) of
 // the table, song_packet or artist_packet. Each packet goes in a

@@ -31,7 +31,7 @@ std::string updater_name(const Engine& engine) {
     return engine.start.site ? engine.start.site->computer_name : std::string();
 }
 
-EngineResult<void> check_table_write(const Engine& engine, const SessionContext& context, std::string_view table) {
+EngineResult<void> check_table_write(const Engine& engine, const SessionContext& context, catalog::TableRef table) {
     const Access access = has_right(engine, context, table);
     if (access == Access::None) return fail(CommandError::invalid(fmt::format("tabella {} non permessa", table)));
     if (access != Access::Full) return fail(CommandError::invalid(fmt::format("{}: sola lettura", table)));
@@ -41,7 +41,7 @@ EngineResult<void> check_table_write(const Engine& engine, const SessionContext&
 
 EngineResult<protocol::Deleted> delete_packets(Engine& engine, const SessionContext& context, catalog::TableRef table,
                                                std::span<const std::int64_t> ids) {
-    NUV_TRY(check_table_write(engine, context, table.name()));
+    NUV_TRY(check_table_write(engine, context, table));
     catalog::PacketsDeleted result =
         NUV_TRY(elements(engine).delete_packets(table, ids, context.channel, updater_name(engine)));
     catalog::DeleteOutcome& outcome = result.outcome;

@@ -25,7 +25,7 @@ namespace {
 constexpr std::uint32_t kSongSearchLimit = 200;
 
 // The caller's access to a packet table for reading: refused without any rights.
-EngineResult<Access> readable(const Engine& engine, const SessionContext& context, std::string_view table) {
+EngineResult<Access> readable(const Engine& engine, const SessionContext& context, catalog::TableRef table) {
     const Access access = has_right(engine, context, table);
     if (access == Access::None) return fail(CommandError::invalid(fmt::format("tabella {} non permessa", table)));
     return access;
@@ -49,13 +49,13 @@ EngineResult<protocol::outcome::Songs> handle(Engine& engine, const SessionConte
 
 EngineResult<protocol::outcome::Songs> handle(Engine& engine, const SessionContext& context,
                                               const protocol::command::FindSongs& command) {
-    NUV_TRY(readable(engine, context, "song_packet"));
+    NUV_TRY(readable(engine, context, catalog::TableRef("song_packet")));
     return search_songs(engine, context, command.text);
 }
 
 EngineResult<protocol::SongPacketOut> handle(Engine& engine, const SessionContext& context,
                                              const protocol::command::SongPacket& command) {
-    const Access access = NUV_TRY(readable(engine, context, "song_packet"));
+    const Access access = NUV_TRY(readable(engine, context, catalog::TableRef("song_packet")));
     std::optional<catalog::SongPacketRecord> record =
         NUV_TRY(elements(engine).song_packet(command.song, context.channel));
     if (!record) return fail(CommandError::invalid("la canzone non c'è più"));
@@ -64,7 +64,7 @@ EngineResult<protocol::SongPacketOut> handle(Engine& engine, const SessionContex
 
 EngineResult<protocol::ArtistPacketOut> handle(Engine& engine, const SessionContext& context,
                                                const protocol::command::ArtistPacket& command) {
-    const Access access = NUV_TRY(readable(engine, context, "artist_packet"));
+    const Access access = NUV_TRY(readable(engine, context, catalog::TableRef("artist_packet")));
     protocol::ArtistPacketOut out;
     out.read_only = access == Access::ReadOnly;
     if (command.id) {

@@ -42,7 +42,7 @@ void log_packet_save(const Engine& engine, const SessionContext& context, std::s
 
 EngineResult<protocol::PacketSaved> handle(Engine& engine, const SessionContext& context,
                                            const protocol::command::SaveSongPacket& command) {
-    NUV_TRY(check_table_write(engine, context, "song_packet"));
+    NUV_TRY(check_table_write(engine, context, catalog::TableRef("song_packet")));
     // The pairs of other channels that the channel sees are not its own to drop: they stay.
     const std::vector<std::string> kept = NUV_TRY(
         elements(engine).save_song_packet(command.song, context.channel, command.similar, updater_name(engine)));
@@ -58,7 +58,7 @@ EngineResult<protocol::PacketSaved> handle(Engine& engine, const SessionContext&
 
 EngineResult<protocol::PacketSaved> handle(Engine& engine, const SessionContext& context,
                                            const protocol::command::SaveArtistPacket& command) {
-    NUV_TRY(check_table_write(engine, context, "artist_packet"));
+    NUV_TRY(check_table_write(engine, context, catalog::TableRef("artist_packet")));
     const protocol::ArtistPacket& sent = command.packet;
     const catalog::ArtistPacket packet{sent.id, sent.channel, sent.artist, sent.values};
     const std::int64_t id =

@@ -312,7 +312,7 @@ EngineResult<protocol::PlayItem> handle(Engine& engine, const SessionContext& co
     // source's folder.
     PlayedFile file{play_file_path(values, source_root(engine, record_number(values, "Source"))), std::nullopt};
     bool typed_file_allowed = file.text.empty();
-    if (!typed_file_allowed && has_right(engine, context, sheet->table.name()) == Access::Full) {
+    if (!typed_file_allowed && has_right(engine, context, sheet->table) == Access::Full) {
         if (const std::optional<std::string> root = media_source_holding(engine, file.text)) {
             auto opened = open_play_file(file.text, root);
             typed_file_allowed = opened.has_value();

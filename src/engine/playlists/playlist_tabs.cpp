@@ -31,7 +31,7 @@ constexpr std::string_view kFillerMenu = "MENU-DB-FILLER";
 // The caller's access to the Filler (its menu entry) or to the manual playlists (the menu
 // entry of their table); a caller without a user has full access.
 Access playlist_access(const Engine& engine, const SessionContext& context, bool filler) {
-    if (!filler) return has_right(engine, context, "manual_playlist");
+    if (!filler) return has_right(engine, context, catalog::TableRef("manual_playlist"));
     if (!context.user) return Access::Full;
     return user_access(engine, *context.user, context.channel, kFillerMenu);
 }

@@ -71,7 +71,7 @@ std::vector<std::int64_t> chosen_recycle_ids(Engine& engine, std::uint64_t grid,
 EngineResult<OpenGrid*> check_recycle_grid(Engine& engine, const SessionContext& context, std::uint64_t id) {
     OpenGrid* grid = NUV_TRY(get_open_grid(engine, id));
     if (grid->table != kRecycleTable) return fail(CommandError::invalid("non è la lista del cestino"));
-    if (has_right(engine, context, kRecycleTable.name()) != Access::Full)
+    if (has_right(engine, context, kRecycleTable) != Access::Full)
         return fail(CommandError::invalid("cestino: sola lettura"));
     return grid;
 }
@@ -315,7 +315,7 @@ EngineResult<protocol::Recycled> handle(Engine& engine, const SessionContext& co
     if (!grid->table || (*grid->table)->media != catalog::MediaFile::OwnFile)
         return fail(CommandError::invalid(fmt::format("{}: niente file da togliere", grid->name)));
     const catalog::TableRef table = *grid->table;
-    if (has_right(engine, context, table.name()) != Access::Full)
+    if (has_right(engine, context, table) != Access::Full)
         return fail(CommandError::invalid(fmt::format("{}: sola lettura", table)));
     if (!recycle_settings(engine).enabled)
         return fail(CommandError::invalid("il cestino è disattivato (recyclebin_enable)"));

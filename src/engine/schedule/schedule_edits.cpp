@@ -123,7 +123,7 @@ EngineResult<ElementRows> schedule_element_rows(Engine& engine, const SessionCon
     if (std::none_of(offered.begin(), offered.end(),
                      [&](const catalog::TableInfo& info) { return info.name == offered_name; }))
         return fail(refused(fmt::format("{}: non si aggiunge qui", table)));
-    if (has_right(engine, context, table) == Access::None)
+    if (has_right(engine, context, catalog::TableRef::named(table)) == Access::None)
         return fail(refused(fmt::format("tabella {} non permessa", table)));
     // The grids are searched once for all the cells; a flag or a number with decimals is no id.
     std::vector<std::int64_t> ids = NUV_TRY(picked_ids(engine, context, table, segments, cells));

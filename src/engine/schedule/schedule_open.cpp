@@ -38,7 +38,7 @@ domain::Date today() {
 // The steps of open_schedule (commands.hpp).
 EngineResult<protocol::ScheduleOut> open_schedule_tab(Engine& engine, const SessionContext& context,
                                                       const protocol::command::OpenSchedule& command) {
-    const Access access = has_right(engine, context, command.clock ? "playlist_clock" : "playlist");
+    const Access access = has_right(engine, context, command.clock ? catalog::TableRef("playlist_clock") : catalog::TableRef("playlist"));
     if (access == Access::None)
         return fail(refused(command.clock ? "modifica del palinsesto per Clock non permessa"
                                           : "palinsesto giornaliero non permesso"));
@@ -189,7 +189,7 @@ EngineResult<protocol::ScheduleOut> handle(Engine& engine, const SessionContext&
 
 EngineResult<protocol::outcome::ScheduleClocks> handle(Engine& engine, const SessionContext& context,
                                                        const protocol::command::ScheduleClocks& command) {
-    if (has_right(engine, context, "playlist_clock") == Access::None)
+    if (has_right(engine, context, catalog::TableRef("playlist_clock")) == Access::None)
         return fail(CommandError::invalid("modifica del palinsesto per Clock non permessa"));
     const catalog::ResolvedChannel channel = NUV_TRY(resolve_channel(engine, context.channel));
     protocol::outcome::ScheduleClocks out;

@@ -54,7 +54,7 @@ EngineResult<protocol::SessionInfo> session_info(Engine& engine, const std::stri
     info.user_type = session.user ? session.user->user_type : "M";
     info.channel = session.channel;
     for (catalog::TableInfo& table : menu_tree(engine)) {
-        const Access access = has_right(engine, context, table.name);
+        const Access access = has_right(engine, context, catalog::TableRef::named(table.name));
         if (access == Access::None) continue;
         if (access == Access::ReadOnly) info.read_only.push_back(table.name);
         info.tables.push_back(std::move(table));

@@ -38,7 +38,7 @@ constexpr catalog::TableRef kRightsTable = "userrights";
 constexpr std::string_view kNoUser = "<NOSET>";
 
 EngineResult<void> check_writable(const Engine& engine, const SessionContext& context) {
-    if (has_right(engine, context, kRightsTable.name()) != Access::Full)
+    if (has_right(engine, context, kRightsTable) != Access::Full)
         return fail(CommandError::invalid("diritti in sola lettura"));
     return {};
 }

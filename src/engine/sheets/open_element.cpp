@@ -181,13 +181,13 @@ EngineResult<OpenedElement> handle(Engine& engine, const SessionContext& context
     const OpenGrid* grid = NUV_TRY(get_open_grid(engine, command.grid));
     std::optional<std::int64_t> id;
     if (command.id) id = NUV_TRY(row_element_id(*grid->data, *command.id));
-    const std::string storage =
-        catalog::storage_table(grid->name, grid->parent.has_value(), grid->parent ? grid->parent->second : 0);
+    // A document's grid shows its document's rows, which open no sheet.
+    if (!grid->table) return fail(CommandError::invalid(fmt::format("la tabella {} non ha una scheda", grid->name)));
+    const catalog::TableRef storage =
+        catalog::storage_table_of(*grid->table, grid->parent.has_value(), grid->parent ? grid->parent->second : 0);
     const Access access = has_right(engine, context, storage);
     if (access == Access::None) return fail(CommandError::invalid(fmt::format("tabella {} non permessa", grid->name)));
     const bool read_only_right = access == Access::ReadOnly;
-    // A document's grid shows its document's rows, which open no sheet.
-    if (!grid->table) return fail(CommandError::invalid(fmt::format("la tabella {} non ha una scheda", grid->name)));
 
     for (const ElementOpener& opener : element_openers())
         if (opener.open && opener.opens(*grid->table))

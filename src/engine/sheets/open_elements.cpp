@@ -160,15 +160,15 @@ EngineResult<OpenedElement> handle(Engine& engine, const SessionContext& context
     const std::string table = grid->name;
     for (const ElementOpener& opener : element_openers()) {
         if (!opener.open_many || !grid->table || !opener.opens(*grid->table)) continue;
-        const Access access = has_right(engine, context, table);
+        const Access access = has_right(engine, context, *grid->table);
         if (access == Access::None) return fail(CommandError::invalid(fmt::format("tabella {} non permessa", table)));
         return opener.open_many(engine, context, command.grid, command.ids, access == Access::ReadOnly);
     }
     if (!grid->table || !sheet::multi_edit_table(*grid->table))
         return fail(CommandError::invalid(fmt::format("la modifica multipla di {} non è prevista", table)));
     std::vector<std::int64_t> ids = NUV_TRY(chosen_record_ids(*grid->data, command.ids));
-    const std::string storage =
-        catalog::storage_table(table, grid->parent.has_value(), grid->parent ? grid->parent->second : 0);
+    const catalog::TableRef storage =
+        catalog::storage_table_of(*grid->table, grid->parent.has_value(), grid->parent ? grid->parent->second : 0);
     const Access access = has_right(engine, context, storage);
     if (access == Access::None) return fail(CommandError::invalid(fmt::format("tabella {} non permessa", table)));
     const catalog::ResolvedChannel channel = NUV_TRY(resolve_channel(engine, context.channel));

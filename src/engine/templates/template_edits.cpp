@@ -109,7 +109,7 @@ std::vector<std::int64_t> order_by_clock_grid(const std::vector<ClockListGrid>& 
 EngineResult<std::vector<catalog::ClockSummary>> template_clock_summaries(Engine& engine, const SessionContext& context,
                                                                           const std::vector<ClockListGrid>& lists,
                                                                           const std::vector<std::int64_t>& ids) {
-    if (has_right(engine, context, "clock_list") == Access::None) return fail(refusal("Clock non permessi"));
+    if (has_right(engine, context, catalog::TableRef("clock_list")) == Access::None) return fail(refusal("Clock non permessi"));
     for (const std::int64_t id : ids)
         if (std::none_of(lists.begin(), lists.end(), [&](const ClockListGrid& list) { return list.ids.contains(id); }))
             return fail(refusal(fmt::format("Clock {} non trovato", id)));

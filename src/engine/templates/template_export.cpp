@@ -64,7 +64,7 @@ EngineResult<protocol::outcome::Exported> handle(Engine& engine, const SessionCo
     if (!engine.start.site) return fail(CommandError::invalid("nessuna cartella condivisa: non si esporta"));
     const std::optional<catalog::TemplateRecord> record = NUV_TRY(clocks(engine).read_template(command.id));
     if (!record) return fail(element_maybe_deleted_error());
-    const catalog::ResolvedChannel channel = NUV_TRY(check_export_allowed(engine, context, "template", record->channel));
+    const catalog::ResolvedChannel channel = NUV_TRY(check_export_allowed(engine, context, catalog::TableRef("template"), record->channel));
 
     const auto path = export_file_path(*engine.start.site, record->channel, "Template", record->name);
     if (!path) return export_outcome("Template", record->name, ExportResult::failed(path.error()), {});

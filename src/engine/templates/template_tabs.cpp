@@ -42,7 +42,7 @@ void OpenTemplate::release_lock(Engine& engine) {
 
 EngineResult<protocol::TemplateOut> open_template(Engine& engine, const SessionContext& context,
                                                   std::optional<std::int64_t> id) {
-    const Access access = has_right(engine, context, "template");
+    const Access access = has_right(engine, context, catalog::TableRef("template"));
     if (access == Access::None) return fail(CommandError::invalid("template non permessi"));
     catalog::ClocksAndTemplates& catalog = clocks(engine);
     // Only a channel that exists has timing settings: not all channels, not the common one.

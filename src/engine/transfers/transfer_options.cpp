@@ -74,7 +74,7 @@ Result<catalog::TableRef, std::string> send_grid_table(Engine& engine, const Ses
     const std::optional<catalog::TableRef> table = open->second.table;
     if (!table || !(*table)->send.sent())
         return fail(fmt::format("{}: gli elementi non si inviano ad altri canali", domain::ascii_lower(open->second.name)));
-    if (has_right(engine, context, table->name()) != Access::Full) return fail(fmt::format("{}: sola lettura", *table));
+    if (has_right(engine, context, *table) != Access::Full) return fail(fmt::format("{}: sola lettura", *table));
     return *table;
 }
 

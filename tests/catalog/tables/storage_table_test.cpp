@@ -15,6 +15,13 @@ TEST(StorageTable, SettingsAreStoredByGroup) {
     EXPECT_EQ(storage_table("Songs", true, 1), "Songs");
 }
 
+TEST(StorageTable, AResolvedTableGoesTheSameWay) {
+    EXPECT_EQ(storage_table_of("settings", true, 1), TableRef("settings_mix"));
+    EXPECT_EQ(storage_table_of("settings", true, 0), TableRef("settings_graphic"));
+    EXPECT_EQ(storage_table_of("settings", false, 1), TableRef("settings_graphic"));
+    EXPECT_EQ(storage_table_of("songs", true, 1), TableRef("songs"));
+}
+
 TEST(StorageTable, SettingsAreStoredByTheSetupVariant) {
     EXPECT_EQ(storage_table("Settings", 1), "settings_mix");
     EXPECT_EQ(storage_table("settings", std::nullopt), "settings_graphic");

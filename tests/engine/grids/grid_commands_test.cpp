@@ -89,8 +89,9 @@ TEST(GridCommands, OpeningRefusals) {
               R"x({"Err":{"type":"invalid","reason":"Clock non aperto (chiuso o scaduto)"}})x");
     EXPECT_EQ(engine.run(R"({"cmd": "open_grid", "table": "clips", "parent": 4})", anna),
               R"({"Err":{"type":"invalid","reason":"la tabella clips non ha righe nidificate"}})");
+    // A name that is no table gives no right to a user.
     EXPECT_EQ(engine.run(R"({"cmd": "open_grid", "table": "nothing"})", anna),
-              R"({"Err":{"type":"invalid","reason":"tabella nothing sconosciuta"}})");
+              R"({"Err":{"type":"invalid","reason":"tabella nothing non permessa"}})");
     EXPECT_EQ(engine.engine().next_grid_id, 1u);
 }
 
