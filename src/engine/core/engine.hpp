@@ -14,6 +14,7 @@
 #include "domain/date_time.hpp"
 #include "engine/core/change_events.hpp"
 #include "engine/core/clipboards.hpp"
+#include "engine/core/identifiers.hpp"
 #include "engine/core/record_locks.hpp"
 #include "engine/core/start_config.hpp"
 #include "engine/core/tabs.hpp"
@@ -30,6 +31,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace nuv::schedule::colors {
@@ -68,6 +71,22 @@ struct Session {
     // endpoint), and once its tabs were closed.
     std::optional<Clock::time_point> disconnected_since;
 };
+
+// The sessions by identifier. An identifier is placed by its keyed hash under a key drawn
+// when the engine starts, and compared in constant time: finding one costs the same with one
+// session or the most there may be (sessions.hpp), and its time tells a client guessing
+// identifiers nothing of those that exist: the only comparisons are with the identifiers
+// whose hash, which the client cannot compute, falls beside its guess's.
+struct SessionIdHash {
+    using is_transparent = void;
+    HashKey key;
+    std::size_t operator()(std::string_view id) const noexcept { return keyed_hash(key, id); }
+};
+struct SameSessionId {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const noexcept { return same_identifier(a, b); }
+};
+using SessionMap = std::unordered_map<std::string, Session, SessionIdHash, SameSessionId>;
 
 // What the dispatcher and every handler know of the caller.
 struct SessionContext {
@@ -174,7 +193,9 @@ struct Engine {
     catalog::RightsSnapshot rights;
     bool rights_known = false;
 
-    std::map<std::string, Session> sessions;  // by session id
+    // Only through new_session and end_session (sessions.hpp), which keep the bounds and
+    // close what an ended session had open.
+    SessionMap sessions;
     std::map<std::uint64_t, OpenGrid> open_grids;
     std::map<std::string, PlayToken> play_tokens;  // by token, at most kPlayTokenLimit
     std::map<SharedTableKey, SharedTable> shared_tables;

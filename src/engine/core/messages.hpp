@@ -30,10 +30,12 @@ struct EngineRequest {
 struct EngineReply {
     protocol::ResultHandle result;
     std::uint64_t request_id = 0;
-    // Whether the request ran as a user's: in a session the engine knows, as a login that
-    // succeeded, or on a catalog without users (where anyone is one). A connection whose
-    // client has not shown that yet is kept on a short leash by the web server.
-    bool signed_in = false;
+    // The user the request ran as, when it ran as a user's: in a session the engine knows
+    // (its user's name), as a login that succeeded (the name of the user logged in), or on a
+    // catalog without users, where anyone is one and the name is empty. None otherwise. A
+    // connection whose client has not shown that yet is kept on a short leash by the web
+    // server, which then counts what the connection holds against that user's share.
+    std::optional<std::string> signed_in;
 };
 
 using ReplySender = OneShotSender<EngineReply>;

@@ -8,10 +8,13 @@
 #include "engine/core/change_events.hpp"
 #include "engine/core/identifiers.hpp"
 #include "engine/core/open_grids.hpp"
+#include "engine/core/tabs.hpp"
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <iterator>
+#include <vector>
 
 namespace nuv::engine {
 
@@ -30,6 +33,36 @@ bool same_users_and_rights(const catalog::RightsSnapshot& a, const catalog::Righ
            std::equal(a.rights.begin(), a.rights.end(), b.rights.begin(), b.rights.end(), same_right);
 }
 
+// The session used least recently among those the predicate picks; none when it picks none.
+template <class Picks>
+std::optional<std::string> least_recently_used(const Engine& engine, Picks picks) {
+    const std::pair<const std::string, Session>* oldest = nullptr;
+    for (const auto& entry : engine.sessions)
+        if (picks(entry.second) && (!oldest || entry.second.last_access < oldest->second.last_access)) oldest = &entry;
+    if (!oldest) return std::nullopt;
+    return oldest->first;
+}
+
+// Before a new session of that user (none: one without a user), ends the session the user
+// used least recently when the user holds kMaxSessionsPerUser, then anyone's used least
+// recently when the server holds kMaxSessions. A login costs a walk over the sessions; the
+// commands after it do not.
+void make_room_for_session(Engine& engine, const std::optional<catalog::UserAccount>& user) {
+    if (user) {
+        const auto of_user = [&](const Session& session) {
+            return session.user && domain::equals_ascii_ci(session.user->user, user->user);
+        };
+        const auto held = static_cast<std::size_t>(std::count_if(
+            engine.sessions.begin(), engine.sessions.end(), [&](const auto& entry) { return of_user(entry.second); }));
+        if (held >= kMaxSessionsPerUser)
+            if (std::optional<std::string> oldest = least_recently_used(engine, of_user))
+                end_session(engine, std::move(*oldest));
+    }
+    if (engine.sessions.size() >= kMaxSessions)
+        if (std::optional<std::string> oldest = least_recently_used(engine, [](const Session&) { return true; }))
+            end_session(engine, std::move(*oldest));
+}
+
 }  // namespace
 
 bool is_device_manager_list(catalog::TableRef table) {
@@ -42,15 +75,20 @@ bool owned_by(const std::optional<std::string>& owner, const SessionContext& con
 }
 
 Session* find_session(Engine& engine, std::string_view id) {
-    // Every session is compared, found or not, so the time of a refusal tells nothing.
-    Session* found = nullptr;
-    for (auto& [key, session] : engine.sessions)
-        if (same_identifier(key, id)) found = &session;
-    return found;
+    const auto found = engine.sessions.find(id);
+    return found == engine.sessions.end() ? nullptr : &found->second;
+}
+
+void end_session(Engine& engine, std::string id) {
+    if (engine.sessions.erase(id) == 0) return;
+    std::erase_if(engine.open_grids, [&](const auto& entry) { return entry.second.session == id; });
+    close_tabs_of_session(engine, id);
+    engine.clipboards.drop_gone([&](const std::string& session) { return session != id; });
 }
 
 std::string new_session(Engine& engine, std::string channel, std::optional<catalog::UserAccount> user,
                         Clock::time_point now) {
+    make_room_for_session(engine, user);
     std::string id = new_session_id();
     Session& session = engine.sessions[id] = Session{};
     session.channel = std::move(channel);
@@ -145,17 +183,16 @@ std::optional<std::filesystem::path> channel_folder(const Engine& engine, std::s
 
 catalog::CatalogResult<void> reload_rights(Engine& engine) {
     catalog::RightsSnapshot rights = NUV_TRY(users(engine).users_and_rights());
-    const bool first_read = !engine.rights_known;
-    engine.rights_known = true;
-    if (first_read && engine.sessions.empty() && same_users_and_rights(rights, engine.rights)) return {};
-    if (!same_users_and_rights(rights, engine.rights)) apply_users_to_sessions(engine, std::move(rights));
+    apply_users_to_sessions(engine, std::move(rights));
     return {};
 }
 
 void apply_users_to_sessions(Engine& engine, catalog::RightsSnapshot rights) {
+    engine.rights_known = true;
+    if (same_users_and_rights(rights, engine.rights)) return;
     const bool has_users = !rights.users.empty();
-    for (auto it = engine.sessions.begin(); it != engine.sessions.end();) {
-        Session& session = it->second;
+    std::vector<std::string> ended;
+    for (auto& [id, session] : engine.sessions) {
         bool keep = !has_users;
         if (session.user) {
             keep = false;
@@ -170,10 +207,10 @@ void apply_users_to_sessions(Engine& engine, catalog::RightsSnapshot rights) {
                 break;
             }
         }
-        it = keep ? std::next(it) : engine.sessions.erase(it);
+        if (!keep) ended.push_back(id);
     }
+    for (std::string& id : ended) end_session(engine, std::move(id));
     engine.rights = std::move(rights);
-    engine.rights_known = true;
     notify_table_changed(engine, "userrights");
 }
 

@@ -8,6 +8,7 @@
 #include "engine/core/command_errors.hpp"
 #include "engine/core/engine.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -16,12 +17,32 @@
 
 namespace nuv::engine {
 
-// The session of that identifier, compared in constant time; null when there is none.
+// A user keeps at most kMaxSessionsPerUser sessions and the server kMaxSessions in all; a
+// login that would pass either bound first ends the session used least recently (of that
+// user, then of anyone). A browser tab keeps its session across reloads and a new tab logs
+// in anew, so a person gathers a few sessions a day, which expire after 12 idle hours: 64
+// leave a name that a whole station shares (a guest account on every studio computer) room
+// for each of its tabs, while someone who logs in as it over and over only ends that name's
+// oldest sessions. 4,096 in all are 64 such names at their bound: a few users cannot end
+// the sessions of the others, and the sessions, with what each may hold open (open_grids.hpp,
+// tabs.hpp), stay bounded whoever logs in. Sessions without a user (a catalog without users,
+// where anyone is anyone) count against the total alone.
+inline constexpr std::size_t kMaxSessionsPerUser = 64;
+inline constexpr std::size_t kMaxSessions = 4096;
+
+// The session of that identifier; null when there is none. Its cost does not depend on the
+// number of sessions, nor its time on the identifiers that exist (SessionMap, engine.hpp).
 Session* find_session(Engine& engine, std::string_view id);
 
-// Stores a new session and gives its identifier.
+// Stores a new session and gives its identifier, after making room for it under the bounds.
 std::string new_session(Engine& engine, std::string channel, std::optional<catalog::UserAccount> user,
                         Clock::time_point now);
+
+// Ends a session, however it ends (logout, 12 idle hours, a bound, a users list that no
+// longer lets it in): takes it out of the map, removes its grids, closes every tab it owns,
+// each giving back its record locks, and drops the rows it copied. Nothing when there is no
+// such session.
+void end_session(Engine& engine, std::string id);
 
 // The channel as the catalog knows it; Invalid "canale {} non trovato". On a catalog that
 // lists no channels (the in-memory one) every acronym resolves to itself.
@@ -62,13 +83,17 @@ std::optional<config::ViewStore> view_store(const Engine& engine, const catalog:
 // The views folder of a channel; none when the channel does not resolve.
 std::optional<std::filesystem::path> channel_folder(const Engine& engine, std::string_view acronym);
 
-// Reads users and rights again. A snapshot that differs from the engine's is applied to
-// the sessions (apply_users_to_sessions); a failure keeps the engine's snapshot.
+// Reads users and rights again and applies them (apply_users_to_sessions): the one way a new
+// list comes in, whatever brought it (the engine's start, the tick, a login, a save of
+// users or rights, a restore). A failed read keeps the engine's list, and the error is
+// returned.
 catalog::CatalogResult<void> reload_rights(Engine& engine);
 
-// Applies a newly read users list: removes the sessions whose user vanished or whose stored
-// password changed (and the sessions without a user once users exist), updates the user
-// type of the others, keeps the snapshot and queues "userrights".
+// Applies a list of users and rights read from the catalog. One equal to the engine's
+// (member by member, in order) changes nothing and says nothing. Otherwise the sessions it
+// no longer lets in end (end_session): those whose user vanished or whose stored password
+// changed, and those without a user once users exist; the others take their user's type
+// from it; the engine keeps it and queues "userrights".
 void apply_users_to_sessions(Engine& engine, catalog::RightsSnapshot rights);
 
 // The context of a session, as the gate builds it.

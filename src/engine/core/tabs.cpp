@@ -84,10 +84,8 @@ void close_tab(Engine& engine, std::uint64_t tab) {
     if (const auto found = engine.tabs.find(tab); found != engine.tabs.end()) close_found(engine, found);
 }
 
-void close_tabs_at_logout(Engine& engine, const std::string& session) {
-    close_tabs_where(engine, [&](const TabKindRow& row, const OpenTab& tab) {
-        return row.closed_at_logout && tab.session == session;
-    });
+void close_tabs_of_session(Engine& engine, const std::string& session) {
+    close_tabs_where(engine, [&](const TabKindRow&, const OpenTab& tab) { return tab.session == session; });
 }
 
 void close_tabs_of_vanished_sessions(Engine& engine) {

@@ -4,8 +4,8 @@
 // the engine's one map of tabs, under a tab id from the engine's one counter, with its
 // kind, its owner and its state. The rules all kinds share are written here once: a tab
 // reaches only its owner (another session's tab answers as one that is not open, in its
-// kind's words, so that a client cannot tell the two apart); logout closes the kinds that
-// end with the session; the tick closes the tabs of sessions that are gone and the
+// kind's words, so that a client cannot tell the two apart); a session's tabs close as it
+// ends, however it ends; the tick closes any tab left to a session that is gone and the
 // owner-less tabs left idle, and those of a session whose last WebSocket connection ended
 // a grace time ago; an owner keeps a bounded number of tabs; and a closing tab
 // releases what it holds in the catalog (its record locks) through its state's hook.
@@ -32,11 +32,11 @@ namespace nuv::engine {
 struct Engine;
 struct SessionContext;
 
-#define NUV_TAB_KIND(kind, module, State, not_open, document_grid, fixed_sort, at_logout) struct State;
+#define NUV_TAB_KIND(kind, module, State, not_open, document_grid, fixed_sort) struct State;
 #include "engine/core/tab_kinds.def"
 
 enum class TabKind : std::uint8_t {
-#define NUV_TAB_KIND(kind, module, State, not_open, document_grid, fixed_sort, at_logout) kind,
+#define NUV_TAB_KIND(kind, module, State, not_open, document_grid, fixed_sort) kind,
 #include "engine/core/tab_kinds.def"
 };
 
@@ -47,12 +47,11 @@ struct TabKindRow {
     std::string_view not_open;
     std::string_view document_grid;
     std::string_view fixed_sort;
-    bool closed_at_logout = false;
 };
 
 inline constexpr TabKindRow kTabKinds[] = {
-#define NUV_TAB_KIND(kind, module, State, not_open, document_grid, fixed_sort, at_logout) \
-    {TabKind::kind, #module, not_open, document_grid, fixed_sort, at_logout},
+#define NUV_TAB_KIND(kind, module, State, not_open, document_grid, fixed_sort) \
+    {TabKind::kind, #module, not_open, document_grid, fixed_sort},
 #include "engine/core/tab_kinds.def"
 };
 
@@ -92,7 +91,7 @@ public:
 // The kind of a state type, from the table.
 template <class State>
 struct TabKindOf;
-#define NUV_TAB_KIND(kind_name, module, State, not_open, document_grid, fixed_sort, at_logout) \
+#define NUV_TAB_KIND(kind_name, module, State, not_open, document_grid, fixed_sort) \
     template <>                                                                               \
     struct TabKindOf<State> {                                                                 \
         static constexpr TabKind kind = TabKind::kind_name;                                   \
@@ -143,8 +142,9 @@ EngineResult<bool> close_owned_tab(Engine& engine, const SessionContext& context
 // or close on the engine's own behalf (a saved sheet); nothing when no tab has that id.
 void close_tab(Engine& engine, std::uint64_t tab);
 
-// Logout: closes the session's tabs of the kinds closed at logout, in table order.
-void close_tabs_at_logout(Engine& engine, const std::string& session);
+// Closes every tab of the session, kind by kind in table order: its session has ended
+// (end_session, sessions.hpp).
+void close_tabs_of_session(Engine& engine, const std::string& session);
 
 // The tick's part: closes, kind by kind in table order, the tabs owned by a session that is
 // no longer in the session map, then the tabs without a session that lay idle too long.

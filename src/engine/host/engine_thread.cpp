@@ -46,7 +46,7 @@ struct TurnMessage {
     EngineTurn turn;
     ReplySender reply;
     std::uint64_t request_id = 0;
-    bool signed_in = false;  // as the gate found the request
+    std::optional<std::string> signed_in;  // as the gate found the request
 };
 struct ConnectionClosedMessage {
     std::uint64_t connection = 0;
@@ -147,7 +147,8 @@ struct Host {
 // Where a command that answers later goes on: its reply is sent, its next turn queued behind
 // the messages waiting, or its work handed to a worker of its own, which queues the turn
 // it gives.
-void follow(Host& host, DeferredStep step, ReplySender reply, std::uint64_t request_id, bool signed_in) {
+void follow(Host& host, DeferredStep step, ReplySender reply, std::uint64_t request_id,
+            std::optional<std::string> signed_in) {
     if (auto* result = std::get_if<protocol::ResultHandle>(&step.next)) {
         reply.send(EngineReply{std::move(*result), request_id, signed_in});
     } else if (auto* turn = std::get_if<EngineTurn>(&step.next)) {

@@ -5,6 +5,7 @@
 #include "engine/core/change_events.hpp"
 #include "engine/core/sessions.hpp"
 #include "engine/host/dispatcher.hpp"
+#include "protocol/replies/session_outputs.hpp"
 
 namespace nuv::engine {
 
@@ -45,8 +46,13 @@ HandledRequest handle_request(Engine& engine, EngineRequest request) {
     protocol::CommandResult result =
         admitted ? dispatch(engine, admitted->context, *request.command) : fail(CommandError::login_required());
     HandledRequest handled;
-    handled.reply.signed_in =
-        admitted && (admitted->user || (request.command->form.holds<protocol::command::Login>() && result));
+    if (admitted && admitted->user) {
+        handled.reply.signed_in = admitted->context.user.value_or(std::string());
+    } else if (admitted && result && request.command->form.holds<protocol::command::Login>()) {
+        // The user as the catalog names it, not as the client typed it.
+        if (const auto* info = result->form.get_if<protocol::SessionInfo>())
+            handled.reply.signed_in = info->user.value_or(std::string());
+    }
     handled.reply.result = protocol::ResultHandle(new protocol::HeldResult{std::move(result)});
     handled.reply.request_id = request.request_id;
     handled.events = number_pending_events(engine);

@@ -1,10 +1,11 @@
 #pragma once
 // The request gate: every request passes it before the dispatcher. A known session admits
 // any command; without one only "login" passes, or any command when the request carries no
-// session and the catalog has no users. The reply says whether the request ran as a user's
-// (a known session, a catalog without users, or a login that succeeded): the web server
-// lifts a connection's limits at the first such reply. Every request ends with the queued
-// events numbered.
+// session and the catalog has no users. The reply says as which user the request ran, if it
+// ran as a user's (a known session, a catalog without users, or a login that succeeded): the
+// web server lifts a connection's limits at the first such reply, and counts what the
+// connection holds against that user's share. Every request ends with the queued events
+// numbered.
 
 #include "engine/core/deferred_reply.hpp"
 #include "engine/core/engine.hpp"

@@ -14,17 +14,23 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string>
+#include <vector>
 
 namespace nuv::engine {
 
 namespace {
 
-void drop_idle_sessions(Engine& engine) {
-    for (auto it = engine.sessions.begin(); it != engine.sessions.end();)
-        it = engine.now - it->second.last_access >= kSessionIdleLimit ? engine.sessions.erase(it) : std::next(it);
+void end_idle_sessions(Engine& engine) {
+    std::vector<std::string> idle;
+    for (const auto& [id, session] : engine.sessions)
+        if (engine.now - session.last_access >= kSessionIdleLimit) idle.push_back(id);
+    for (std::string& id : idle) end_session(engine, std::move(id));
 }
 
-// Grids opened without a session stay; grids of a session that is gone go.
+// What a session ended with closes with it (end_session); these catch what was left to a
+// session already gone, such as the tab a command that answers later opened after its
+// session ended. Grids opened without a session stay.
 void drop_grids_of_vanished_sessions(Engine& engine) {
     for (auto it = engine.open_grids.begin(); it != engine.open_grids.end();) {
         const std::optional<std::string>& owner = it->second.session;
@@ -43,7 +49,7 @@ std::vector<SeqEvent> tick(Engine& engine) {
     engine.rights_due = engine.now + kRightsInterval;
 
     (void)reload_rights(engine);  // a failure keeps the snapshot the engine has
-    drop_idle_sessions(engine);
+    end_idle_sessions(engine);
     drop_grids_of_vanished_sessions(engine);
     close_idle_sessionless_grids(engine);
     close_tabs_of_vanished_sessions(engine);

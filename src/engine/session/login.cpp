@@ -4,10 +4,7 @@
 #include "catalog/tables_and_channels.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/sessions.hpp"
-#include "engine/core/tabs.hpp"
 #include "engine/session/menu.hpp"
-
-#include <iterator>
 
 namespace nuv::engine {
 
@@ -31,11 +28,7 @@ EngineResult<protocol::SessionInfo> handle(Engine& engine, const SessionContext&
 
 EngineResult<protocol::outcome::Done> handle(Engine& engine, const SessionContext& context,
                                              const protocol::command::Logout&) {
-    if (!context.session) return protocol::outcome::Done{};
-    engine.sessions.erase(*context.session);
-    for (auto it = engine.open_grids.begin(); it != engine.open_grids.end();)
-        it = owned_by(it->second.session, context) ? engine.open_grids.erase(it) : std::next(it);
-    close_tabs_at_logout(engine, *context.session);
+    if (context.session) end_session(engine, *context.session);
     return protocol::outcome::Done{};
 }
 

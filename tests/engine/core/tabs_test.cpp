@@ -1,6 +1,6 @@
 // The tabs registry: a tab reaches only its owner, in its kind's words otherwise; close by
-// id, at logout, when its session is gone or it lies idle without one, and past its owner's
-// bound, each closing releasing the tab's hold once.
+// id, as their session ends (however it ends), when left to a session that is gone or idle
+// without one, and past their owner's bound, each closing releasing the tab's hold once.
 
 #include "engine/core/tabs.hpp"
 
@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,15 +91,17 @@ TEST_F(Tabs, LogoutTheTickAndTheBoundCloseTabs) {
     open(TabKind::Sheet, ivo_, "ivo's sheet");
     const std::uint64_t ownerless = open(TabKind::Template, std::nullopt, "owner-less");
 
-    // Logout closes the sheets and settings of the session; its documents stay.
+    // Logout closes every tab of the session, in table order.
     EXPECT_EQ(run(R"({"cmd": "logout"})", anna_), R"({"Ok":{"type":"done"}})");
-    EXPECT_EQ(closed_, (std::vector<std::string>{"sheet", "settings"}));
-    EXPECT_EQ(engine().tabs.size(), 3u);
+    EXPECT_EQ(closed_, (std::vector<std::string>{"sheet", "settings", "clock"}));
+    EXPECT_EQ(engine().tabs.size(), 2u);
 
-    // The tick closes what a session that is gone left, and owner-less tabs once idle.
+    // The tick closes what was left to a session that is gone (a command that answers later
+    // may open a tab after its session ended), and owner-less tabs once idle.
+    open(TabKind::Schedule, anna_, "schedule");
     engine().now += nuv::engine::kRightsInterval;
     (void)nuv::engine::tick(engine());
-    EXPECT_EQ(closed_, (std::vector<std::string>{"sheet", "settings", "clock"}));
+    EXPECT_EQ(closed_, (std::vector<std::string>{"sheet", "settings", "clock", "schedule"}));
     engine().tabs.at(ownerless).last_used = engine().now - nuv::engine::kOwnerlessTabIdleLimit;
     engine().now += nuv::engine::kRightsInterval;
     (void)nuv::engine::tick(engine());
@@ -115,6 +118,70 @@ TEST_F(Tabs, LogoutTheTickAndTheBoundCloseTabs) {
     open(TabKind::Sheet, ivo_, "one more");
     EXPECT_EQ(closed_, (std::vector<std::string>{"ivo's sheet"}));
     EXPECT_EQ(engine().tabs.size(), nuv::engine::kMaxTabsPerOwner);
+}
+
+// However a session ends, its tabs close with it, at once and in table order, each giving
+// back what it holds; another session's stay. The users list comes the one way every list
+// comes (reload_rights): at a login, a save of users, a restore, or the tick.
+TEST_F(Tabs, EveryWayASessionEndsClosesItsTabsAtOnce) {
+    using namespace std::chrono_literals;
+    const auto set_users = [&](std::vector<nuv::catalog::UserAccount> users) {
+        engine_->catalog().change([&](TestCatalog::State& s) { s.rights.users = users; });
+    };
+    struct Case {
+        std::string way;
+        std::function<void()> end;  // ends anna's session
+    };
+    const std::vector<Case> cases = {
+        {"logout", [&] { run(R"({"cmd": "logout"})", anna_); }},
+        {"idle",
+         [&] {
+             engine().now += nuv::engine::kSessionIdleLimit;
+             run(R"({"cmd": "tools_options"})", ivo_);
+             (void)nuv::engine::tick(engine());
+         }},
+        {"a users list without her, read at another's login",
+         [&] {
+             set_users({{"ivo", "i", "M"}});
+             engine_->login("ivo", "i");
+         }},
+        {"a users list with her password changed, read again",
+         [&] {
+             set_users({{"anna", "nuova", "M"}, {"ivo", "i", "M"}});
+             ASSERT_TRUE(nuv::engine::reload_rights(engine()));
+         }},
+        {"her logins past her bound",
+         [&] {
+             for (std::size_t i = 1; i < nuv::engine::kMaxSessionsPerUser; ++i) {
+                 engine().now += 1s;
+                 engine_->login("anna", "a");
+             }
+             EXPECT_TRUE(closed_.empty());
+             engine().now += 1s;
+             engine_->login("anna", "a");
+         }},
+    };
+    for (const Case& c : cases) {
+        closed_.clear();
+        const std::string anna = anna_;
+        open(TabKind::Clock, anna, "clock");
+        open(TabKind::Sheet, anna, "sheet");
+        open(TabKind::Sheet, ivo_, "ivo's sheet");
+        c.end();
+        EXPECT_EQ(closed_, (std::vector<std::string>{"sheet", "clock"})) << c.way;
+        EXPECT_FALSE(engine().sessions.contains(anna)) << c.way;
+        EXPECT_EQ(engine().tabs.size(), 1u) << c.way;
+
+        // Anew for the next way: the users as they were, one session each, no tab.
+        set_users({{"anna", "a", "M"}, {"ivo", "i", "M"}});
+        ASSERT_TRUE(nuv::engine::reload_rights(engine()));
+        std::vector<std::string> ids;
+        for (const auto& [id, session] : engine().sessions) ids.push_back(id);
+        for (const std::string& id : ids) nuv::engine::end_session(engine(), id);
+        anna_ = engine_->login("anna", "a");
+        ivo_ = engine_->login("ivo", "i");
+        closed_.clear();
+    }
 }
 
 // A session's tabs stay while a WebSocket connection that carried its requests is open, and

@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -37,8 +40,9 @@ OpenGrid grid_owned_by(std::optional<std::string> session) {
     return grid;
 }
 
-// The gate admits a request or answers login_required; its reply tells whether the request
-// ran as a user's, which a login is only once it succeeded.
+// The gate admits a request or answers login_required; its reply tells as which user the
+// request ran, if it ran as a user's, which a login does only once it succeeded: the user as
+// the catalog names it, and the empty name on a catalog without users.
 TEST(Gate, AdmitsBySessionAndUsers) {
     struct Case {
         std::string what;
@@ -46,19 +50,21 @@ TEST(Gate, AdmitsBySessionAndUsers) {
         std::string command;
         std::optional<std::string> session;  // "valid" stands for a logged-in session
         bool admitted;
-        bool signed_in;
+        std::optional<std::string> signed_in;
     };
-    const std::string login = R"({"cmd": "login", "user": "anna", "password": "Segreta"})";
+    const std::string login = R"({"cmd": "login", "user": "ANNA", "password": "Segreta"})";
     const std::vector<Case> cases = {
-        {"users, no session: only login", true, R"({"cmd": "tools_options"})", std::nullopt, false, false},
-        {"users, no session, login", true, login, std::nullopt, true, true},
+        {"users, no session: only login", true, R"({"cmd": "tools_options"})", std::nullopt, false, std::nullopt},
+        {"users, no session, login", true, login, std::nullopt, true, "anna"},
         {"users, no session, a wrong password", true, R"({"cmd": "login", "user": "anna", "password": "x"})",
-         std::nullopt, true, false},
-        {"users, a session", true, R"({"cmd": "tools_options"})", "valid", true, true},
-        {"no users, no session", false, R"({"cmd": "tools_options"})", std::nullopt, true, true},
-        {"no users, an unknown session", false, R"({"cmd": "tools_options"})", std::string(32, 'a'), false, false},
-        {"users, the session upper-cased", true, R"({"cmd": "tools_options"})", "VALID", false, false},
-        {"users, an unknown session, login", true, login, std::string(32, '0'), true, true},
+         std::nullopt, true, std::nullopt},
+        {"users, a session", true, R"({"cmd": "tools_options"})", "valid", true, "anna"},
+        {"no users, no session", false, R"({"cmd": "tools_options"})", std::nullopt, true, ""},
+        {"no users, a login", false, login, std::nullopt, true, ""},
+        {"no users, an unknown session", false, R"({"cmd": "tools_options"})", std::string(32, 'a'), false,
+         std::nullopt},
+        {"users, the session upper-cased", true, R"({"cmd": "tools_options"})", "VALID", false, std::nullopt},
+        {"users, an unknown session, login", true, login, std::string(32, '0'), true, "anna"},
     };
     for (const Case& c : cases) {
         TestCatalog::State state = with_users();
@@ -173,6 +179,50 @@ TEST(Gate, UserTypesFollowTheCatalogAndSessionsWithoutUserEndWhenUsersAppear) {
     EXPECT_EQ(engine.engine().sessions.at(anna).user->user_type, "M");
     set_users({});
     EXPECT_TRUE(engine.engine().sessions.empty());
+}
+
+// A user keeps at most kMaxSessionsPerUser sessions and the server kMaxSessions: a login past
+// a bound ends the session used least recently (of that user, then of anyone's), and one in
+// use stays; the bound of one user leaves the others' sessions alone.
+TEST(Gate, LoginsPastABoundEndTheSessionUsedLeastRecently) {
+    using namespace std::chrono_literals;
+    using nuv::engine::kMaxSessions;
+    using nuv::engine::kMaxSessionsPerUser;
+    constexpr std::string_view kCommand = R"({"cmd": "tools_options"})";
+    TestEngine engine(with_users());
+    const std::string ivo = engine.login("ivo", "pwd");
+    std::vector<std::string> anna;
+    for (std::size_t i = 0; i < kMaxSessionsPerUser; ++i) {
+        engine.engine().now += 1s;
+        anna.push_back(engine.login("anna", "Segreta"));
+    }
+    // The first is used again: the second is the one used least recently.
+    engine.engine().now += 1s;
+    EXPECT_NE(engine.run(kCommand, anna[0]), kLoginRequired);
+    engine.engine().now += 1s;
+    const std::string more = engine.login("ANNA", "Segreta");
+    EXPECT_EQ(engine.engine().sessions.size(), kMaxSessionsPerUser + 1);
+    EXPECT_TRUE(engine.engine().sessions.contains(more));
+    EXPECT_TRUE(engine.engine().sessions.contains(anna[0]));
+    EXPECT_TRUE(engine.engine().sessions.contains(ivo));
+    EXPECT_EQ(engine.run(kCommand, anna[1]), kLoginRequired);
+    EXPECT_NE(engine.run(kCommand, anna[2]), kLoginRequired);
+
+    // Without users anyone is anyone: the bound of all sessions alone holds.
+    TestEngine open;
+    std::vector<std::string> ids;
+    for (std::size_t i = 0; i < kMaxSessions; ++i) {
+        open.engine().now += 1ms;
+        ids.push_back(open.login("x", "y"));
+    }
+    open.engine().now += 1ms;
+    EXPECT_NE(open.run(kCommand, ids[0]), kLoginRequired);
+    open.engine().now += 1ms;
+    const std::string last = open.login("x", "y");
+    EXPECT_EQ(open.engine().sessions.size(), kMaxSessions);
+    EXPECT_TRUE(open.engine().sessions.contains(last));
+    EXPECT_TRUE(open.engine().sessions.contains(ids[0]));
+    EXPECT_EQ(open.run(kCommand, ids[1]), kLoginRequired);
 }
 
 TEST(Gate, SetChannelAndLogout) {

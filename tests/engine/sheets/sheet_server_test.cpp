@@ -8,6 +8,7 @@
 #include "db/row_values.hpp"
 #include "db/test_database.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/core/sessions.hpp"
 #include "engine/core/tabs.hpp"
 #include "engine/host/tick.hpp"
 #include "engine/site/engine_log.hpp"
@@ -138,6 +139,19 @@ TEST_F(SheetsOnDatabase, EveryWayASessionEndsGivesItsLocksBack) {
          [&](const std::string&) {
              engine_->now += engine::kSessionIdleLimit;
              (void)engine::tick(*engine_);
+         }},
+        {"password changed, read at another's login",
+         [&](const std::string&) {
+             schema_->run("UPDATE zn_users SET Pwd='nuova' WHERE User='ivo'");
+             login("anna");
+             schema_->run("UPDATE zn_users SET Pwd='i' WHERE User='ivo'");
+         }},
+        {"his logins past the bound of a user's sessions",
+         [&](const std::string&) {
+             for (std::size_t i = 0; i < engine::kMaxSessionsPerUser; ++i) {
+                 engine_->now += std::chrono::seconds(1);
+                 login("ivo");
+             }
          }},
         {"user removed",
          [&](const std::string&) {
