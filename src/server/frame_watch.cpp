@@ -14,6 +14,10 @@ FrameWatch::Verdict FrameWatch::take(std::span<const unsigned char> bytes) {
             }
             payload_left_ -= arrived;
             bytes = bytes.subspan(arrived);
+            if (data_) {
+                payload_seen_ += arrived;
+                if (payload_left_ == 0 && final_) in_message_ = false;
+            }
             continue;
         }
         header_[have_++] = bytes.front();
@@ -30,6 +34,8 @@ FrameWatch::Verdict FrameWatch::take(std::span<const unsigned char> bytes) {
         for (std::size_t i = 0; i < width_; ++i) length = (length << 8) | header_[2 + i];
         if (length > limit_) verdict_ = Verdict::TooLong;
         data_ = (header_[0] & 0x08u) == 0;
+        final_ = (header_[0] & 0x80u) != 0;
+        if (data_) in_message_ = length > 0 || !final_;
         payload_left_ = length;
         have_ = 0;
         need_ = 2;

@@ -45,6 +45,12 @@ public:
     // then on (the bytes after it are not looked at).
     Verdict take(std::span<const unsigned char> bytes);
 
+    // Whether a message has begun and its last frame has not come whole: a data frame's
+    // header came, and no final frame (FIN) has ended since.
+    bool in_message() const { return in_message_; }
+    // The payload bytes of data frames taken so far, all messages together.
+    std::uint64_t payload_seen() const { return payload_seen_; }
+
 private:
     std::uint64_t limit_;
     Charge charge_;
@@ -54,6 +60,9 @@ private:
     std::size_t need_ = 2;                    // its length, once its second byte is known
     std::uint64_t payload_left_ = 0;          // payload bytes of the current frame still to come
     bool data_ = false;                       // the current frame is a data frame: its payload is charged
+    bool final_ = false;                      // the current frame is a message's last (FIN)
+    bool in_message_ = false;
+    std::uint64_t payload_seen_ = 0;
     Verdict verdict_ = Verdict::Pass;
 };
 

@@ -61,10 +61,21 @@ struct WebLimits {
     std::chrono::milliseconds overflow_grace{5'000};   // then to take the message in writing
     std::size_t commands_in_flight = 64;               // per WebSocket; reading pauses beyond
     std::size_t message_bytes_in_flight = 2u << 20;    // per WebSocket, of commands in flight
-    // Of the WebSocket messages being read or run, all connections together (message_budget.hpp):
-    // four messages of the largest size at once, so that no mix of clients takes the server past
-    // a few GB where 1,024 connections of 64 MiB would take 64 GiB. Past it: 1009.
+    // Of the WebSocket messages being read or run, all connections together, beyond the first
+    // 64 KiB each connection holds (message_budget.hpp): four messages of the largest size at
+    // once, so that no mix of clients takes the server past a few hundred MB where 1,024
+    // connections of 64 MiB would take 64 GiB. Past it: 1009.
     std::size_t message_budget_bytes = 256u << 20;
+    // Of that budget, what the connections logged in as one user take together: one message
+    // of the largest size, a quarter of the budget. Past it: 1009.
+    std::size_t user_message_bytes = 64u << 20;
+    // A message being read must bring at least message_min_progress bytes in each window of
+    // message_progress_window, or its connection ends: one that stops coming, or comes a
+    // byte now and then, holds its part of the budget one or two windows, not for as long as
+    // its client likes. 128 KiB in 5 s (about 200 kbit/s) is slower than any link a
+    // station's browser works over, and still brings 64 MiB within 45 minutes.
+    std::chrono::milliseconds message_progress_window{5'000};
+    std::size_t message_min_progress = 128u << 10;
     std::uint64_t image_max_bytes = 32u << 20;         // larger images are refused
     std::size_t blocking_threads = 8;                  // the pool for files and ffmpeg
     MediaLimits media;

@@ -26,7 +26,7 @@ struct WebState {
         : engine(std::move(engine_handle)),
           config(std::move(config_in)),
           media(config.limits.media),
-          message_budget(config.limits.message_budget_bytes),
+          message_budget(config.limits.message_budget_bytes, config.limits.user_message_bytes),
           post_blocking(std::move(post)) {}
 
     engine::EngineHandle engine;

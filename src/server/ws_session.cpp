@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 
 namespace nuv::server {
@@ -67,6 +68,9 @@ public:
     FrameWatch::Verdict refusal() const { return refusal_; }
     // A message's bytes go back to the budget (a message past a refusal may hold less).
     void give_back(std::size_t bytes) { share_->give_back(bytes); }
+    // The user the client logged in as, whose share of the budget the connection draws on.
+    void belongs_to(const std::string& user) { share_->belongs_to(user); }
+    const FrameWatch& frames() const { return frames_; }
 
     template <class Buffers, class Handler>
     void async_read_some(const Buffers& buffers, Handler&& handler) {
@@ -140,13 +144,17 @@ void async_teardown(beast::role_type role, WatchedSocket& socket, Handler&& hand
 // short: its messages may hold kLoginMessageLimit bytes (past it: 1009), one command at a
 // time is read, the session ends at login_timeout after the upgrade, and its place under
 // the cap gives way to newcomers (connection_cap.hpp). Once logged in, the session has the
-// full limits and keeps its place.
+// full limits and keeps its place, and what it holds of the budget of the messages counts
+// against the share of the user it logged in as (message_budget.hpp). Logged in or not, a
+// message being read must keep coming (WebLimits::message_min_progress), or the connection
+// ends.
 class WsSession : public std::enable_shared_from_this<WsSession> {
 public:
     WsSession(Socket&& socket, std::string unread, ConnectionCap::Place place, std::shared_ptr<WebState> state)
         : ws_(std::move(socket), std::move(unread), state->message_budget),
           overflow_timer_(ws_.get_executor()),
           login_timer_(ws_.get_executor()),
+          progress_timer_(ws_.get_executor()),
           state_(std::move(state)),
           connection_(state_->next_connection.fetch_add(1)),
           place_(std::move(place)) {
@@ -195,6 +203,7 @@ private:
     void on_accept(beast::error_code error) {
         if (error) return;
         wait_for_login(state_->config.limits.login_timeout);
+        watch_progress();
         subscribe();
         // Reading starts at once: an unreadable message may be answered before the snapshot.
         read_message();
@@ -219,13 +228,39 @@ private:
         });
     }
 
-    // The engine ran one of the client's requests as a user's: the session has the full
+    // A window of the check that a message being read keeps coming; the timer does not hold
+    // the session.
+    void watch_progress() {
+        progress_timer_.expires_after(state_->config.limits.message_progress_window);
+        progress_timer_.async_wait([weak = weak_from_this()](beast::error_code error) {
+            if (auto self = weak.lock(); self && !error) self->check_progress();
+        });
+    }
+
+    // A message read for the whole window past (the session reading all along: while it
+    // pauses, the bytes waiting are not the client's delay) that brought less than the
+    // minimum in it ends the connection, and with it what the connection holds.
+    void check_progress() {
+        if (ending_) return;
+        const FrameWatch& frames = ws_.next_layer().frames();
+        const bool judged = reading_ && frames.in_message();
+        if (judged && judged_before_ &&
+            frames.payload_seen() - seen_at_check_ < state_->config.limits.message_min_progress)
+            return drop_connection();
+        judged_before_ = judged;
+        seen_at_check_ = frames.payload_seen();
+        watch_progress();
+    }
+
+    // The engine ran one of the client's requests as that user's: the session has the full
     // limits from its next message on (reading pauses while a command runs before the
-    // login, so none is being read), and keeps its place under the cap.
-    void log_in() {
+    // login, so none is being read), keeps its place under the cap and draws on the user's
+    // share of the budget.
+    void log_in(const std::string& user) {
         logged_in_ = true;
         login_timer_.cancel();
         place_.logged_in();
+        ws_.next_layer().belongs_to(user);
         if (ws_.next_layer().refusal() == FrameWatch::Verdict::Pass) ws_.read_message_max(kMessageLimit);
     }
 
@@ -276,6 +311,8 @@ private:
             (in_flight_ > 0 && in_flight_bytes_ >= state_->config.limits.message_bytes_in_flight))
             return;
         reading_ = true;
+        // A message whose reading starts (or resumes) has a whole window before it is judged.
+        judged_before_ = false;
         ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code error, std::size_t) {
             self->on_read(error);
         });
@@ -342,7 +379,7 @@ private:
         --in_flight_;
         in_flight_bytes_ -= size;
         ws_.next_layer().give_back(size);
-        if (reply && reply->signed_in && !logged_in_ && !ending_) log_in();
+        if (reply && reply->signed_in && !logged_in_ && !ending_) log_in(*reply->signed_in);
         // A request the engine dropped gets no answer.
         if (reply && !ending_) queue_message(reply_message(*reply));
         read_message();
@@ -427,6 +464,7 @@ private:
         ending_ = true;
         overflow_timer_.cancel();
         login_timer_.cancel();
+        progress_timer_.cancel();
         beast::error_code ignored;
         Socket& socket = ws_.next_layer().next_layer();
         socket.shutdown(tcp::socket::shutdown_both, ignored);
@@ -439,6 +477,7 @@ private:
     websocket::stream<WatchedSocket> ws_;
     Timer overflow_timer_;
     Timer login_timer_;
+    Timer progress_timer_;
     beast::flat_buffer buffer_;
     std::shared_ptr<WebState> state_;
     const std::uint64_t connection_;  // the engine's number of this connection
@@ -455,6 +494,8 @@ private:
     bool close_after_writes_ = false;
     bool logged_in_ = false;
     bool login_grace_ = false;  // the login time-out waits once for a command in flight
+    bool judged_before_ = false;    // a message was being read at the last progress check
+    std::uint64_t seen_at_check_ = 0;  // payload bytes read by then
     websocket::close_reason close_reason_;  // of the Close message sent after the writes
     ConnectionCap::Place place_;
 };

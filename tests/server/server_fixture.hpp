@@ -43,6 +43,7 @@ bool eventually(Condition condition, std::chrono::seconds wait = std::chrono::se
 
 struct ServerOptions {
     bool users = false;  // the catalog has a user "mario" (password "pw"): login is required
+    std::vector<catalog::UserAccount> more_users;  // beside "mario"
     std::optional<std::string> token;
     std::optional<std::string> ffmpeg;
     server::WebLimits limits;
@@ -50,6 +51,12 @@ struct ServerOptions {
     std::filesystem::path temp_folder;
 
     ServerOptions& with_users() { return users = true, *this; }
+    // A user beside "mario" (which it brings).
+    ServerOptions& with_user(std::string name, std::string password) {
+        users = true;
+        more_users.push_back(catalog::UserAccount{std::move(name), std::move(password), "M"});
+        return *this;
+    }
     ServerOptions& with_token(std::string value) { return token = std::move(value), *this; }
     ServerOptions& with_ffmpeg(std::string value) { return ffmpeg = std::move(value), *this; }
     ServerOptions& with_limits(server::WebLimits value) { return limits = value, *this; }
@@ -74,6 +81,7 @@ public:
     explicit RunningServer(ServerOptions options = {}) {
         std::vector<catalog::UserAccount> users;
         if (options.users) users.push_back(catalog::UserAccount{"mario", "pw", "M"});
+        users.insert(users.end(), options.more_users.begin(), options.more_users.end());
         engine::StartConfig start;
         start.catalog = std::make_unique<catalog::memory::MemoryCatalog>(
             std::vector<catalog::memory::MemoryTable>{

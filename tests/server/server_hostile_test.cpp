@@ -8,6 +8,7 @@
 
 #include "raw_connection.hpp"
 #include "server/frame_watch.hpp"
+#include "server/message_budget.hpp"
 #include "server_fixture.hpp"
 #include "ws_client.hpp"
 
@@ -429,6 +430,18 @@ RawConnection logged_in(RunningServer& running, bool users = false) {
     return client;
 }
 
+// A WebSocket connection logged in as that user, and the session its login gave.
+RawConnection logged_in_as(RunningServer& running, const std::string& user, const std::string& password,
+                           std::string* session = nullptr) {
+    RawConnection client = upgraded(running);
+    EXPECT_TRUE(client.send(client_frame(R"({"request_id":0,"command":{"cmd":"login","user":")" + user +
+                                         R"(","password":")" + password + R"("}})")));
+    const std::optional<std::string> reply = next_frame_of(client, 0x1, R"({"kind":"reply","request_id":0,"result":{"Ok")");
+    EXPECT_TRUE(reply) << user;
+    if (reply && session) *session = reply->substr(reply->find(R"("session":")") + 11, 32);
+    return client;
+}
+
 // The header of a masked text frame announcing `length` bytes, in its 64-bit form.
 std::string announcing(std::uint64_t length) {
     std::string header{'\x81', '\xff'};
@@ -436,17 +449,20 @@ std::string announcing(std::uint64_t length) {
     return header + "\x11\x22\x33\x44";
 }
 
-// The messages being read or run take at most the budget, all connections together, and
-// what they take is the bytes that came, not those a header announced: a message announced
-// whole takes its first bytes, and one as large as the rest of the budget passes beside it.
-// Bytes the budget has no room for end their connection while the others and /api/info go
-// on. What a connection holds goes back once its command is answered or it ends, and a later
-// connection sends a message as large as the whole budget.
+// The messages being read or run take at most the budget, all connections together (beyond
+// each connection's own first 64 KiB), and what they take is the bytes that came, not those
+// a header announced: a message announced whole takes its first bytes, and one as large as
+// the rest of the budget passes beside it. Bytes the budget has no room for end their
+// connection while the others and /api/info go on. What a connection holds goes back once
+// its command is answered or it ends, and a later connection sends a message as large as the
+// whole budget. (On a catalog without users no user's share applies, and the messages may
+// stall here as long as the test takes: their end is another test's.)
 TEST(ServerHostileClients, MessagesPastTheBudgetOfAllConnectionsEndTheirConnection) {
     constexpr std::size_t kMiB = 1u << 20;
     constexpr std::size_t kSent = 4096;
     server::WebLimits limits;
     limits.message_budget_bytes = 4 * kMiB;
+    limits.message_progress_window = std::chrono::hours(1);
     RunningServer running(ServerOptions().with_limits(limits));
     const auto held = [&] { return running.server().stats().message_bytes; };
 
@@ -468,20 +484,22 @@ TEST(ServerHostileClients, MessagesPastTheBudgetOfAllConnectionsEndTheirConnecti
     EXPECT_EQ(*served, R"({"kind":"reply","request_id":5,"result":{"Ok":{"type":"done"}}})");
     EXPECT_TRUE(eventually([&] { return held() == 4 * (kSent - 14); })) << held();
 
-    // The four send all but the last byte of their messages: the budget is full.
+    // The four send all but the last byte of their messages: the budget is full but for their
+    // own bytes' worth.
     RawConnection refused = logged_in(running);
     for (std::size_t i = 0; i < holding.size(); ++i) {
         ASSERT_TRUE(holding[i].send(rests[i].substr(0, rests[i].size() - 1)));
         rests[i] = rests[i].substr(rests[i].size() - 1);
     }
     ASSERT_TRUE(eventually([&] { return held() == 4 * (kMiB - 1); })) << held();
-    // A sixth's bytes have no room: its connection ends; the others stay and the server answers.
-    ASSERT_TRUE(refused.send(client_frame(padded_logout(kMiB, 6)).substr(0, kSent)));
+    // A sixth's bytes past its own have no room: its connection ends; the others stay and the
+    // server answers.
+    (void)refused.send(client_frame(padded_logout(kMiB, 6)));
     EXPECT_TRUE(refused.closed_within(std::chrono::seconds(10)));
     RawConnection info(running.port());
     ASSERT_TRUE(info.send(get_request(running.port())));
     EXPECT_EQ(info.answer().status, 200);
-    EXPECT_EQ(held(), 4 * (kMiB - 1));
+    EXPECT_TRUE(eventually([&] { return held() == 4 * (kMiB - 1); })) << held();
 
     // The first ends its message: answered, and its megabyte goes back.
     ASSERT_TRUE(holding[0].send(rests[0]));
@@ -509,7 +527,10 @@ TEST(ServerHostileClients, AnnouncedFramesAndIdleConnectionsLeaveRoomForALogin) 
     constexpr std::size_t kIdle = 1100;
     raise_descriptor_limit(2 * (kIdle + 32) + 256);
     if (::testing::Test::HasFatalFailure()) return;
-    RunningServer running(ServerOptions().with_users());
+    // The announced frames may stall as long as the test takes: their end is another test's.
+    server::WebLimits limits;
+    limits.message_progress_window = std::chrono::hours(1);
+    RunningServer running(ServerOptions().with_users().with_limits(limits));
     const std::uint16_t port = running.port();
     ASSERT_EQ(server::WebLimits{}.max_connections, 1024u);
     ASSERT_EQ(server::WebLimits{}.message_budget_bytes, 16 * server::kFrameLimit);
@@ -559,6 +580,115 @@ TEST(ServerHostileClients, AnnouncedFramesAndIdleConnectionsLeaveRoomForALogin) 
     for (RawConnection& connection : announced) EXPECT_FALSE(connection.closed_within(std::chrono::milliseconds(0)));
     const std::size_t not_logged_in = 1024u * (100 - server::WebLimits{}.login_reserve_percent) / 100;
     EXPECT_TRUE(eventually([&] { return running.server().stats().connections <= not_logged_in + 17; }));
+}
+
+// Four connections logged in as one user ("ospite") each start a large message and stop
+// sending it, and three other users' connections each hold a message's worth: ospite's
+// connections together hold no more than a user's share, so the others' large messages
+// still have room beside them; once the pool is full, large messages are refused, but every
+// small one comes through: a new client's login and the command of a manager logged in
+// before. What they held goes back as they end.
+TEST(ServerHostileClients, AFewLoggedInClientsCannotLockTheOthersOut) {
+    constexpr std::size_t kKiB = 1u << 10;
+    constexpr std::size_t kMiB = 1u << 20;
+    constexpr std::size_t kOwn = server::kConnectionAllowance;
+    constexpr std::size_t kHeader = 14;  // of a masked frame of more than 64 KiB
+    server::WebLimits limits;
+    limits.message_budget_bytes = 4 * kMiB;
+    limits.user_message_bytes = kMiB;
+    limits.message_progress_window = std::chrono::hours(1);  // stalled messages are another test's
+    RunningServer running(
+        ServerOptions().with_user("ospite", "o").with_user("regia", "r").with_user("tecnico", "t").with_limits(limits));
+    const auto held = [&] { return running.server().stats().message_bytes; };
+    std::string session;
+    RawConnection manager = logged_in_as(running, "mario", "pw", &session);
+    // The first `payload` bytes of a message of 4 MiB.
+    const std::string message = client_frame(padded_logout(4 * kMiB, 9));
+    const auto start = [&](RawConnection& connection, std::size_t payload) {
+        return connection.send(std::string_view(message).substr(0, kHeader + payload));
+    };
+
+    std::vector<RawConnection> ospite;
+    for (int i = 0; i < 4; ++i) ospite.push_back(logged_in_as(running, "ospite", "o"));
+    ASSERT_TRUE(start(ospite[0], kOwn + kMiB));
+    for (int i = 1; i < 4; ++i) ASSERT_TRUE(start(ospite[i], kOwn));
+    ASSERT_TRUE(eventually([&] { return held() == 4 * kOwn + kMiB; })) << held();
+    // Her share is full: a byte more of hers, past her own bytes, ends its connection.
+    (void)ospite[1].send(std::string_view(message).substr(kHeader + kOwn, 4 * kKiB));
+    EXPECT_TRUE(ospite[1].closed_within(std::chrono::seconds(10)));
+    EXPECT_TRUE(eventually([&] { return held() == 3 * kOwn + kMiB; })) << held();
+
+    // Another's large message has room beside hers.
+    std::vector<RawConnection> others;
+    others.push_back(logged_in_as(running, "regia", "r"));
+    ASSERT_TRUE(others[0].send(client_frame(padded_logout(kOwn + kMiB, 5))));
+    const std::optional<std::string> served = next_frame_of(others[0], 0x1, R"("kind":"reply")");
+    ASSERT_TRUE(served);
+    // A logout without its session: the gate's answer, to a message read whole.
+    EXPECT_EQ(*served, R"({"kind":"reply","request_id":5,"result":{"Err":{"type":"login_required"}}})");
+
+    // Three users' messages under way beside hers fill the pool.
+    others.push_back(logged_in_as(running, "tecnico", "t"));
+    others.push_back(logged_in_as(running, "mario", "pw"));
+    for (RawConnection& connection : others) ASSERT_TRUE(start(connection, kOwn + kMiB));
+    ASSERT_TRUE(eventually([&] { return held() == 6 * kOwn + 4 * kMiB; })) << held();
+
+    // A new client logs in, and the manager's command is answered.
+    RawConnection newcomer = logged_in_as(running, "ospite", "o");
+    ASSERT_TRUE(manager.send(
+        client_frame(R"({"request_id":3,"session":")" + session + R"(","command":{"cmd":"tools_options"}})")));
+    const std::optional<std::string> answered = next_frame_of(manager, 0x1, R"("kind":"reply")");
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(answered->rfind(R"({"kind":"reply","request_id":3,"result":{"Ok")", 0), 0u) << *answered;
+    // A large message has no room: its connection ends.
+    (void)newcomer.send(client_frame(padded_logout(kOwn + kKiB, 6)));
+    EXPECT_TRUE(newcomer.closed_within(std::chrono::seconds(10)));
+
+    ospite.clear();
+    others.clear();
+    EXPECT_TRUE(eventually([&] { return held() == 0; })) << held();
+}
+
+// A message being read must keep coming: one that stops, and one that comes a byte now and
+// then, end their connection within a window or two, and what they held goes back; one sent
+// steadily is served, and a connection with no message under way stays however long it
+// waits.
+TEST(ServerHostileClients, AMessageThatStopsComingEndsItsConnection) {
+    using namespace std::chrono_literals;
+    constexpr std::size_t kKiB = 1u << 10;
+    constexpr std::size_t kMiB = 1u << 20;
+    server::WebLimits limits;
+    limits.message_progress_window = 1s;
+    limits.message_min_progress = 16 * kKiB;
+    RunningServer running(ServerOptions().with_users().with_limits(limits));
+    const auto held = [&] { return running.server().stats().message_bytes; };
+    const std::string message = client_frame(padded_logout(kMiB, 7));
+
+    RawConnection idle = logged_in(running, true);
+    RawConnection stalled = logged_in(running, true);
+    ASSERT_TRUE(stalled.send(std::string_view(message).substr(0, 14 + 100 * kKiB)));
+    RawConnection trickling = logged_in(running, true);
+    ASSERT_TRUE(trickling.send(std::string_view(message).substr(0, 14 + kKiB)));
+    std::size_t trickled = 14 + kKiB;
+    const auto limit = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < limit && trickling.send(std::string_view(message).substr(trickled++, 1)) &&
+           !trickling.closed_within(100ms)) {
+    }
+    EXPECT_TRUE(trickling.closed_within(0ms)) << trickled - 14 << " bytes trickled";
+    EXPECT_TRUE(stalled.closed_within(30s));
+    EXPECT_TRUE(eventually([&] { return held() == 0; })) << held();
+
+    // 64 KiB every 50 ms: far above the minimum.
+    RawConnection steady = logged_in(running, true);
+    for (std::size_t sent = 0; sent < message.size(); sent += 64 * kKiB) {
+        ASSERT_TRUE(steady.send(std::string_view(message).substr(sent, 64 * kKiB)));
+        std::this_thread::sleep_for(50ms);
+    }
+    const std::optional<std::string> served = next_frame_of(steady, 0x1, R"("kind":"reply")");
+    ASSERT_TRUE(served);
+    EXPECT_EQ(*served, R"({"kind":"reply","request_id":7,"result":{"Err":{"type":"login_required"}}})");
+    EXPECT_FALSE(idle.closed_within(0ms));
+    EXPECT_FALSE(steady.closed_within(2500ms));
 }
 
 }  // namespace server_hostile_test

@@ -7,6 +7,7 @@
 #include "server/byte_range.hpp"
 #include "server/connection_cap.hpp"
 #include "server/frame_watch.hpp"
+#include "server/message_budget.hpp"
 #include "engine/site/process_runner.hpp"
 #include "server/media_copies.hpp"
 #include "server/query_string.hpp"
@@ -23,6 +24,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -37,7 +40,9 @@ TEST(ByteRange, FitsTheFirstRangeToTheFile) {
 }
 
 // Frames as a client sends them, their bytes handed over in pieces of every size: the
-// watch refuses from the first header that announces more than the limit (100 here).
+// watch refuses from the first header that announces more than the limit (100 here), and
+// tells whether a message is under way (its last frame not yet whole) and how much data
+// payload came.
 TEST(FrameWatch, RefusesTheFirstFrameLongerThanTheLimit) {
     using Bytes = std::vector<unsigned char>;
     // A masked frame header announcing `length` (in the shortest form unless `form` says
@@ -119,13 +124,20 @@ TEST(FrameWatch, ChargesThePayloadThatArrivesNotWhatAHeaderAnnounces) {
         std::uint64_t budget;
         FrameWatch::Verdict verdict;
         std::uint64_t charged;  // when it passes; refused, at most the budget
+        bool in_message = false;  // when it passes
     };
     const std::vector<Case> cases{
         {"a message of 100 bytes and a ping", message, 100, FrameWatch::Verdict::Pass, 100},
         {"a message of 100 bytes, room for 99", message, 99, FrameWatch::Verdict::NoRoom, 0},
-        {"1,000 bytes announced, 10 sent", frame(0x82, 1000, 10), 100, FrameWatch::Verdict::Pass, 10},
+        {"1,000 bytes announced, 10 sent", frame(0x82, 1000, 10), 100, FrameWatch::Verdict::Pass, 10, true},
         {"1,000 bytes announced, 101 sent", frame(0x82, 1000, 101), 100, FrameWatch::Verdict::NoRoom, 0},
-        {"1,000 bytes announced, none sent, no room at all", frame(0x82, 1000, 0), 0, FrameWatch::Verdict::Pass, 0},
+        {"1,000 bytes announced, none sent, no room at all", frame(0x82, 1000, 0), 0, FrameWatch::Verdict::Pass, 0,
+         true},
+        {"a message's first frame, whole", frame(0x01, 40, 40), 100, FrameWatch::Verdict::Pass, 40, true},
+        {"its first frame and a ping", join({frame(0x01, 40, 40), frame(0x89, 5, 5)}), 100,
+         FrameWatch::Verdict::Pass, 40, true},
+        {"an empty message", frame(0x81, 0, 0), 100, FrameWatch::Verdict::Pass, 0},
+        {"a ping alone, part of it", frame(0x89, 5, 2), 100, FrameWatch::Verdict::Pass, 0},
     };
     for (const Case& c : cases) {
         for (const std::size_t piece : {std::size_t{1}, std::size_t{5}, c.bytes.size()}) {
@@ -139,10 +151,62 @@ TEST(FrameWatch, ChargesThePayloadThatArrivesNotWhatAHeaderAnnounces) {
             for (std::size_t at = 0; at < c.bytes.size(); at += piece)
                 verdict = watch.take(std::span(c.bytes).subspan(at, std::min(piece, c.bytes.size() - at)));
             EXPECT_EQ(verdict, c.verdict) << c.name << ", pieces of " << piece;
-            if (c.verdict == FrameWatch::Verdict::Pass) EXPECT_EQ(charged, c.charged) << c.name << ", pieces of " << piece;
-            else EXPECT_LE(charged, c.budget) << c.name << ", pieces of " << piece;
+            if (c.verdict == FrameWatch::Verdict::Pass) {
+                EXPECT_EQ(charged, c.charged) << c.name << ", pieces of " << piece;
+                EXPECT_EQ(watch.payload_seen(), c.charged) << c.name << ", pieces of " << piece;
+                EXPECT_EQ(watch.in_message(), c.in_message) << c.name << ", pieces of " << piece;
+            } else {
+                EXPECT_LE(charged, c.budget) << c.name << ", pieces of " << piece;
+            }
         }
     }
+}
+
+// What a connection holds past its own 64 KiB comes from the pool, and, once it logged in as
+// a user, from that user's share, which all the user's connections draw on together. A step
+// refused takes nothing; what is given back makes room again; the empty name is no user.
+TEST(MessageBudget, EachConnectionsOwnBytesThePoolAndEachUsersShare) {
+    constexpr std::size_t kKiB = 1024;
+    constexpr std::size_t kOwn = kConnectionAllowance;
+    MessageBudget budget(1024 * kKiB, 256 * kKiB);
+    std::vector<std::unique_ptr<BudgetShare>> shares;
+    for (const std::string user : {"ospite", "ospite", "mario", "", "", "ospite"}) {
+        shares.push_back(std::make_unique<BudgetShare>(budget));
+        shares.back()->belongs_to(user);
+    }
+    shares[5]->belongs_to("mario");  // the first name stays
+    struct Step {
+        std::string what;
+        std::size_t share;
+        std::int64_t bytes;  // taken; negative: given back
+        bool taken;
+        std::size_t held;  // all the budget holds after the step
+    };
+    const std::vector<Step> steps{
+        {"ospite takes her whole share", 0, kOwn + 256 * kKiB, true, kOwn + 256 * kKiB},
+        {"her second connection: its own bytes", 1, kOwn, true, 2 * kOwn + 256 * kKiB},
+        {"and a byte of the pool, past her share", 1, 1, false, 2 * kOwn + 256 * kKiB},
+        {"mario takes his share beside hers", 2, kOwn + 256 * kKiB, true, 3 * kOwn + 512 * kKiB},
+        {"no user: the rest of the pool", 3, kOwn + 512 * kKiB, true, 4 * kOwn + 1024 * kKiB},
+        {"the pool is full for another's large message", 4, kOwn + 1, false, 4 * kOwn + 1024 * kKiB},
+        {"but its small one comes", 4, kOwn, true, 5 * kOwn + 1024 * kKiB},
+        {"ospite gives back a part", 0, -static_cast<std::int64_t>(100 * kKiB), true, 5 * kOwn + 924 * kKiB},
+        {"the pool has room, her share too, not mario's", 2, 1, false, 5 * kOwn + 924 * kKiB},
+        {"her third connection takes it", 5, kOwn + 100 * kKiB, true, 6 * kOwn + 1024 * kKiB},
+        {"a share gives back no more than it holds", 4, -static_cast<std::int64_t>(10 * kOwn), true,
+         5 * kOwn + 1024 * kKiB},
+    };
+    for (const Step& step : steps) {
+        BudgetShare& share = *shares[step.share];
+        if (step.bytes < 0) share.give_back(static_cast<std::size_t>(-step.bytes));
+        else EXPECT_EQ(share.take(static_cast<std::uint64_t>(step.bytes)), step.taken) << step.what;
+        EXPECT_EQ(budget.held(), step.held) << step.what;
+    }
+    // A connection that ends gives back all it held, to the pool and to its user.
+    shares[0].reset();
+    EXPECT_TRUE(shares[1]->take(156 * kKiB)) << "what her first connection held is free again";
+    shares.clear();
+    EXPECT_EQ(budget.held(), 0u);
 }
 
 TEST(MediaTypes, ByExtensionCaseIgnored) {
