@@ -78,6 +78,43 @@ if (requireDatabase('copies between channels against the database')) {
       await keepScreenshot(page, 'channel-copy-done');
     });
 
+  // ospite may only read every table: the copy, which would replace RD2's tables, is shown
+  // without a table to tick or a way to start it.
+  const readerStation = station(channels + `
+    INSERT INTO zn_users (User, Pwd, UserType) VALUES ('ospite', 'o', 'U');
+    INSERT INTO zn_userrights (User, Channel, Operation, Rights) VALUES
+      ('ospite', NULL, 'MENU-DB', 2), ('ospite', NULL, 'MENU-SCHEDULE', 2), ('ospite', NULL, 'MENU-SETUP', 2);
+    INSERT INTO zn_clock_list (ID, Channel, Name) VALUES (1, 'RD1', 'Mattina'), (2, 'RD2', 'Sera');`);
+  browserTest('a read-only user is offered no table to replace from another channel',
+    { server: [...readerStation.args, '--channel', 'RD2'] },
+    async ({ page, watch, server }) => {
+      await page.goto(server.url + '/');
+      await page.waitForSelector('#loginBack:not([hidden])');
+      await page.fill('#loginUser', 'ospite');
+      await page.fill('#loginPwd', 'o');
+      await page.click('#login button[type=submit]');
+      await page.waitForSelector('#loginBack[hidden]', { state: 'attached' });
+      const button = page.locator('button:text-is("Importa da un altro canale")');
+      await button.waitFor();
+      assert.equal(await button.isDisabled(), true);
+      assert.equal(await button.getAttribute('title'), 'le tabelle del canale sono in sola lettura');
+
+      // The dialog itself, as the button would open it: the sources, no table, no start.
+      const mark = watch.mark();
+      await page.evaluate(() => { openChannelCopy({ send, toast, channel: app.channel }); });
+      await page.waitForSelector(COPY);
+      assert.deepEqual(await page.$$eval(COPY + ' select[data-field="source"] option', (o) => o.map((x) => x.textContent)),
+        ['RD1  Radio Uno', 'RD3  Radio Tre']);
+      assert.equal((await page.$$(COPY + ' .xfer-checks input')).length, 0);
+      assert.equal(await page.isDisabled(COPY + ' button:text-is("Importa")'), true);
+      assert.equal(await page.textContent(COPY + ' .pl-error'), 'le tabelle del canale sono in sola lettura');
+      await keepScreenshot(page, 'channel-copy-read-only');
+      await page.click(COPY + ' button:text-is("Chiudi")');
+      await page.waitForSelector(COPY, { state: 'detached' });
+      assert.equal(watch.commands('channel_copy', mark).length, 0);
+      assert.deepEqual(readerStation.query("SELECT Name FROM zn_clock_list WHERE Channel = 'RD2'"), [['Sera']]);
+    });
+
   // RD2 keeps its media in a folder of its own; the songs name their source by ID_Universal.
   const sendStation = station(channels + `
     INSERT INTO zn_songs (ID, Channel, Code, Title, ID_Universal) VALUES

@@ -254,7 +254,8 @@ EngineResult<protocol::ClockState> handle(Engine& engine, const SessionContext& 
                                           const protocol::command::ClockEdit& command) {
     OpenClock* tab = NUV_TRY(owned_clock(engine, context, command.sheet));
     const bool copy = std::holds_alternative<ClockEdit::Copy>(command.edit.form);
-    if (!copy && tab->read_only) return fail(invalid("Clock in sola lettura"));
+    if (!copy && (tab->read_only || !rights_allow_writing(engine, context, *tab)))
+        return fail(invalid("Clock in sola lettura"));
     if (!copy && tab->head.id <= 0) return fail(invalid("salva prima la testata del Clock"));
 
     std::vector<ClockElement> before = tab->rows.rows.snapshot();

@@ -27,7 +27,8 @@ namespace nuv::engine {
 EngineResult<protocol::ClockState> handle(Engine& engine, const SessionContext& context,
                                           const protocol::command::SaveClockHead& command) {
     OpenClock* tab = NUV_TRY(owned_clock(engine, context, command.sheet));
-    if (tab->read_only) return fail(CommandError::invalid("Clock in sola lettura"));
+    if (tab->read_only || !rights_allow_writing(engine, context, *tab))
+        return fail(CommandError::invalid("Clock in sola lettura"));
     if (tab->show) return fail(CommandError::invalid("il Clock di uno spettacolo non ha testata"));
     const protocol::ClockHeadIn& given = command.head;
 

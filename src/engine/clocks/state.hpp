@@ -41,6 +41,9 @@ struct OpenClock final : DocumentTab {
     catalog::TableRef lock_table() const { return show ? catalog::TableRef("shows_clock_element") : catalog::TableRef("clock_list"); }
 
     grid::GridData grid_data(Engine& engine) const override;  // clock_grid.cpp
+    catalog::TableRef rights_table() const override {
+        return show ? catalog::TableRef("shows") : catalog::TableRef("clock_list");
+    }
 
 private:
     void release_lock(Engine& engine) override;

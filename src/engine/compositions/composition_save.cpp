@@ -62,7 +62,8 @@ std::vector<catalog::CompositionSaveRow> stored_rows(const OpenComposition& tab)
 EngineResult<protocol::CompositionState> handle(Engine& engine, const SessionContext& context,
                                                 const protocol::command::SaveComposition& command) {
     OpenComposition* tab = NUV_TRY(owned_composition(engine, context, command.sheet));
-    if (tab->read_only) return fail(CommandError::invalid("composizione in sola lettura"));
+    if (tab->read_only || !rights_allow_writing(engine, context, *tab))
+        return fail(CommandError::invalid("composizione in sola lettura"));
     const std::string description(domain::trim_white_space(command.description));
     if (description.empty()) return fail(CommandError::invalid("Descrizione: campo obbligatorio"));
     NUV_TRY(check_file_name_description(description));

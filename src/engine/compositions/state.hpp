@@ -26,6 +26,7 @@ struct OpenComposition final : DocumentTab {
     domain::LengthFormat length_format = domain::LengthFormat::Millisecond;
 
     grid::GridData grid_data(Engine& engine) const override;  // composition_grid.cpp
+    catalog::TableRef rights_table() const override { return "compositions"; }
 
 private:
     void release_lock(Engine& engine) override;

@@ -2,6 +2,7 @@
 
 #include "engine/core/engine.hpp"
 #include "engine/core/open_grids.hpp"
+#include "engine/core/sessions.hpp"
 #include "grid/grid_model.hpp"
 
 namespace nuv::engine {
@@ -24,5 +25,9 @@ void DocumentTab::bind_document_grid(Engine& engine, std::uint64_t grid_id) {
 }
 
 void DocumentTab::on_close(Engine& engine) { release_lock(engine); }
+
+bool rights_allow_writing(const Engine& engine, const SessionContext& context, const DocumentTab& tab) {
+    return has_right(engine, context, tab.rights_table()) == Access::Full;
+}
 
 }  // namespace nuv::engine

@@ -10,6 +10,7 @@
 // (schedule/editing/); the rows a session copies are the engine's clipboards
 // (core/clipboards.hpp).
 
+#include "catalog/tables/table_ref.hpp"
 #include "engine/core/tabs.hpp"
 
 #include <cstdint>
@@ -24,6 +25,7 @@ struct GridData;
 namespace nuv::engine {
 
 struct Engine;
+struct SessionContext;
 
 class DocumentTab : public TabState {
 public:
@@ -32,6 +34,10 @@ public:
 
     // The rows as the tab's grid shows them (captions translated through the catalog).
     virtual grid::GridData grid_data(Engine& engine) const = 0;
+
+    // The table whose right guards the document (the tab opened read-only without the full
+    // right on it): every write of the document asks it again (rights_allow_writing).
+    virtual catalog::TableRef rights_table() const = 0;
 
     // Rebuilds the grid bound to the tab after a change of its rows, with the grid's own query
     // applied to them again; nothing when the browser has no grid open on the tab.
@@ -50,5 +56,10 @@ protected:
     // document does in its own way (a record of its table, or a day's key).
     virtual void release_lock(Engine& engine) = 0;
 };
+
+// Whether the caller's rights let them write the document now. A tab opened writable stays
+// so while it is open, but the rights may change meanwhile (an administrator's save, read
+// again by the tick): each write asks them again.
+bool rights_allow_writing(const Engine& engine, const SessionContext& context, const DocumentTab& tab);
 
 }  // namespace nuv::engine

@@ -637,12 +637,16 @@ void remove_partial_backups(const Site& site) {
 
 bool may_back_up(const Engine& engine, const SessionContext& context) {
     if (!engine.start.site || !engine.start.site->db_settings) return false;
-    return !context.user || user_access(engine, *context.user, context.channel, "MENU-TOOLS-DATABASE") != Access::None;
+    // A restore replaces every table and a backup the last backup: read-only rights show the
+    // database tools, only the full right runs them.
+    return !context.user || user_access(engine, *context.user, context.channel, "MENU-TOOLS-DATABASE") == Access::Full;
 }
 
 std::variant<std::int64_t, std::string> check_database_export(Engine& engine, const SessionContext& context) {
     if (!engine.start.site) return std::string("nessuna cartella condivisa");
-    if (context.user && user_access(engine, *context.user, context.channel, "MENU-SCHEDULE-DATABASE") == Access::None)
+    // The export rewrites the files the playout system reads offline: a right made read-only
+    // (through the schedule's or the channel's) is no right to export.
+    if (context.user && user_access(engine, *context.user, context.channel, "MENU-SCHEDULE-DATABASE") != Access::Full)
         return std::string("esportazione non permessa");
     const std::string_view channel = context.channel;
     if (channel.empty() || domain::equals_ascii_ci(channel, "CMN") || domain::equals_ascii_ci(channel, "ALL"))

@@ -15,12 +15,12 @@
 namespace nuv::engine {
 
 // Whether the session may back up and restore: the engine runs on a database in a shared
-// folder, and the session has no user or one the rights do not refuse "MENU-TOOLS-DATABASE"
-// on its channel.
+// folder, and the session has no user or one with the full right of "MENU-TOOLS-DATABASE" on
+// its channel (read-only rights show the tools without running them).
 bool may_back_up(const Engine& engine, const SessionContext& context);
 
 // The channel's mode of the offline export (1 or 2), or the reason why the session may not
-// run it (no shared folder, the right refused, no single channel, the export off for it).
+// run it (no shared folder, the right not full, no single channel, the export off for it).
 std::variant<std::int64_t, std::string> check_database_export(Engine& engine, const SessionContext& context);
 
 EngineResult<protocol::DatabaseInfo> handle(Engine& engine, const SessionContext& context,

@@ -7,6 +7,7 @@
 #include "engine/core/after_write.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/identifiers.hpp"
+#include "engine/core/sessions.hpp"
 #include "engine/devmgr/dev_tabs.hpp"
 #include "engine/devmgr/state.hpp"
 #include "engine/site/engine_log.hpp"
@@ -141,10 +142,11 @@ std::string clean_description(std::string_view description) {
     return std::string(domain::trim_white_space(text));
 }
 
-EngineResult<DevMgrTab*> dev_list_writable(Engine& engine, std::uint64_t grid) {
+EngineResult<DevMgrTab*> dev_list_writable(Engine& engine, const SessionContext& context, std::uint64_t grid) {
     DevMgrTab* tab = NUV_TRY(dev_mgr_tab(engine, grid));
     if (tab->locked_by) return fail(invalid(fmt::format("lista bloccata da {}: sola lettura", *tab->locked_by)));
-    if (tab->read_only) return fail(invalid("lista in sola lettura"));
+    if (tab->read_only || has_right(engine, context, dev_list_table(tab->kind)) != Access::Full)
+        return fail(invalid("lista in sola lettura"));
     if (!tab->manager) return fail(invalid("nessun Device Manager"));
     return tab;
 }
@@ -152,7 +154,7 @@ EngineResult<DevMgrTab*> dev_list_writable(Engine& engine, std::uint64_t grid) {
 EngineResult<void> write_dev_list(Engine& engine, const SessionContext& context, std::uint64_t grid,
                                   const std::vector<Tag>& tags) {
     if (!engine.start.site) return fail(shared_folder_missing());
-    DevMgrTab* tab = NUV_TRY(dev_list_writable(engine, grid));
+    DevMgrTab* tab = NUV_TRY(dev_list_writable(engine, context, grid));
     const std::filesystem::path path = NUV_TRY(list_path(engine, *tab));
     const std::vector<config::devmgr::Device>& devices = tab->devices;
     if (auto written = config::devmgr::write_commands(
@@ -182,7 +184,7 @@ EngineResult<protocol::outcome::DevTags> handle(Engine& engine, const SessionCon
 
 EngineResult<protocol::outcome::DevSaved> handle(Engine& engine, const SessionContext& context,
                                                  const protocol::command::SaveDevTag& command) {
-    const DevMgrTab* tab = NUV_TRY(dev_list_writable(engine, command.grid));
+    const DevMgrTab* tab = NUV_TRY(dev_list_writable(engine, context, command.grid));
     if (tab->kind == DevListKind::Schedule) return fail(invalid("la schedulazione ha le sue righe"));
     Tag tag = command.tag;
     tag.description = clean_description(tag.description);
@@ -208,7 +210,7 @@ EngineResult<protocol::outcome::DevSaved> handle(Engine& engine, const SessionCo
 
 EngineResult<protocol::outcome::DevSaved> handle(Engine& engine, const SessionContext& context,
                                                  const protocol::command::PasteDevTags& command) {
-    const DevMgrTab* tab = NUV_TRY(dev_list_writable(engine, command.grid));
+    const DevMgrTab* tab = NUV_TRY(dev_list_writable(engine, context, command.grid));
     if (tab->kind == DevListKind::Schedule) return fail(invalid("la schedulazione non si incolla"));
     const std::string title = translated_title(engine, tab->kind);
     std::vector<Tag> tags = tab->tags;
@@ -258,7 +260,7 @@ EngineResult<protocol::outcome::DevSchedule> handle(Engine& engine, const Sessio
 EngineResult<protocol::outcome::DevSaved> handle(Engine& engine, const SessionContext& context,
                                                  const protocol::command::SaveDevSchedule& command) {
     if (!engine.start.site) return fail(shared_folder_missing());
-    const DevMgrTab* tab = NUV_TRY(dev_list_writable(engine, command.grid));
+    const DevMgrTab* tab = NUV_TRY(dev_list_writable(engine, context, command.grid));
     if (tab->kind != DevListKind::Schedule) return fail(invalid("la lista non è la schedulazione"));
     ScheduleRow row = command.row;
     row.description = clean_description(row.description);
@@ -295,7 +297,7 @@ EngineResult<protocol::outcome::DevSaved> handle(Engine& engine, const SessionCo
 EngineResult<protocol::Deleted> delete_dev_list_rows(Engine& engine, const SessionContext& context,
                                                      std::uint64_t grid, std::span<const domain::Value> ids) {
     if (!engine.start.site) return fail(shared_folder_missing());
-    const DevMgrTab* tab = NUV_TRY(dev_list_writable(engine, grid));
+    const DevMgrTab* tab = NUV_TRY(dev_list_writable(engine, context, grid));
     const std::string title = translated_title(engine, tab->kind);
     std::vector<std::string> chosen;
     for (const domain::Value& id : ids) chosen.push_back(id.to_text());

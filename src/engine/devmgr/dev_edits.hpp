@@ -27,9 +27,10 @@ struct DevMgrTab;
 // cut.
 std::string clean_description(std::string_view description);
 
-// The tab of the grid when it may change its list: "lista bloccata da {}: sola lettura",
-// "lista in sola lettura" or "nessun Device Manager" otherwise.
-EngineResult<DevMgrTab*> dev_list_writable(Engine& engine, std::uint64_t grid);
+// The tab of the grid when the caller may change its list: "lista bloccata da {}: sola
+// lettura", "lista in sola lettura" (opened so, or the user's rights on the list, asked again,
+// no longer full) or "nessun Device Manager" otherwise.
+EngineResult<DevMgrTab*> dev_list_writable(Engine& engine, const SessionContext& context, std::uint64_t grid);
 
 // Writes a commands or routing list as a whole, reloads the tab and ends with the step after a
 // write (which announces the list); "{path}: {error}" when the file could not be written (the

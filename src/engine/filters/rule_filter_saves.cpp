@@ -63,6 +63,7 @@ EngineResult<protocol::Saved> handle(Engine& engine, const SessionContext& conte
     const FilterForm* form = std::get_if<FilterForm>(&sheet->form);
     if (!form) return fail(CommandError::invalid("non è la scheda di un filtro"));
     if (sheet->read_only) return fail(CommandError::invalid("scheda in sola lettura"));
+    NUV_TRY(check_sheet_write(engine, context, *sheet));
     const catalog::Filter& stored = form->filter;
     const catalog::FilterSheetLists lists = NUV_TRY(filters(engine).filter_sheet_lists(context.channel));
     std::vector<std::string> archives;
@@ -100,6 +101,7 @@ EngineResult<protocol::Saved> handle(Engine& engine, const SessionContext& conte
     const catalog::Rule* stored = std::get_if<catalog::Rule>(&sheet->form);
     if (!stored) return fail(CommandError::invalid("non è la scheda di una regola"));
     if (sheet->read_only) return fail(CommandError::invalid("scheda in sola lettura"));
+    NUV_TRY(check_sheet_write(engine, context, *sheet));
     auto checked = catalog::filters::validate_filter_head(command.rule);
     if (!checked) return fail(refused(checked.error()));
     catalog::Rule rule = std::move(checked).value();

@@ -34,7 +34,7 @@ namespace {
 
 EngineResult<OpenSchedule*> writable_tab(Engine& engine, const SessionContext& context, std::uint64_t sheet) {
     OpenSchedule* tab = NUV_TRY(owned_schedule(engine, context, sheet));
-    if (!tab->writable()) return fail(CommandError::invalid("palinsesto in sola lettura"));
+    if (!day_writable(engine, context, *tab)) return fail(CommandError::invalid("palinsesto in sola lettura"));
     return tab;
 }
 

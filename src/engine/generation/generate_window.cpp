@@ -300,6 +300,8 @@ EngineResult<protocol::GenerateFiltersOut> handle(Engine& engine, const SessionC
 EngineResult<protocol::outcome::Done> handle(Engine& engine, const SessionContext& context,
                                             const protocol::command::SaveGenerateView& command) {
     const OpenSchedule* tab = NUV_TRY(owned_schedule(engine, context, command.sheet));
+    // The window's choices are kept for everyone who generates the channel's days.
+    if (!day_writable(engine, context, *tab)) return fail(CommandError::invalid("palinsesto in sola lettura"));
     if (command.options) {
         NUV_TRY(check_view_hour(command.options->hour_from));
         NUV_TRY(check_view_hour(command.options->hour_to));
@@ -317,7 +319,7 @@ EngineResult<protocol::outcome::Done> handle(Engine& engine, const SessionContex
 EngineResult<protocol::outcome::FilterSelections> handle(Engine& engine, const SessionContext& context,
                                                          const protocol::command::SaveFilterSelection& command) {
     const OpenSchedule* tab = NUV_TRY(owned_schedule(engine, context, command.sheet));
-    if (!tab->writable()) return fail(CommandError::invalid("palinsesto in sola lettura"));
+    if (!day_writable(engine, context, *tab)) return fail(CommandError::invalid("palinsesto in sola lettura"));
     const std::optional<SelectionsPlace> place = selections_place(engine, tab->channel);
     if (!place) return fail(CommandError::invalid("selezioni dei filtri senza la cartella condivisa"));
     const std::string name = NUV_TRY(selection_name(command.name));

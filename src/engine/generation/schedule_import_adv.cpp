@@ -41,7 +41,7 @@ std::string written_days_note(const std::vector<domain::Date>& days) {
 EngineResult<protocol::ScheduleState> handle(Engine& engine, const SessionContext& context,
                                              const protocol::command::ScheduleImportAdv& command) {
     OpenSchedule* tab = NUV_TRY(owned_schedule(engine, context, command.sheet));
-    if (!tab->writable()) return fail(CommandError::invalid("palinsesto in sola lettura"));
+    if (!day_writable(engine, context, *tab)) return fail(CommandError::invalid("palinsesto in sola lettura"));
     catalog::DailyPlaylists& catalog = daily_playlists(engine);
     const catalog::ChannelAdvSettings settings = adv_settings_or_default(catalog, tab->channel);
     const std::string& folder = settings.path_import_adv;

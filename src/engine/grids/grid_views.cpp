@@ -1,7 +1,10 @@
 #include "engine/grids/commands.hpp"
 
+#include "catalog/tables/storage_table.hpp"
+#include "engine/core/document_tab.hpp"
 #include "engine/grids/kept_views.hpp"
 #include "engine/core/open_grids.hpp"
+#include "engine/core/sessions.hpp"
 #include "grid/csv_export.hpp"
 #include "grid/grid_query.hpp"
 #include "grid/query_limits.hpp"
@@ -11,9 +14,33 @@
 
 namespace nuv::engine {
 
+namespace {
+
+// Named views are shared by everyone who opens the grid: only a user who may change what it
+// shows saves or removes one ("{}: sola lettura" otherwise); the layout saved without a name is
+// the user's own. A table's grid goes by the table it stores in, a document's grid by its
+// document's table.
+EngineResult<void> check_shared_views(const Engine& engine, const SessionContext& context, std::uint64_t id,
+                                      const OpenGrid& grid) {
+    std::optional<catalog::TableRef> guarded;
+    if (grid.table) {
+        guarded = catalog::storage_table_of(*grid.table, grid.parent.has_value(), grid.parent ? grid.parent->second : 0);
+    } else {
+        for (const auto& [tab_id, tab] : engine.tabs)
+            if (const auto* document = dynamic_cast<const DocumentTab*>(tab.state.get()); document && document->grid == id)
+                guarded = document->rights_table();
+    }
+    if (has_right(engine, context, guarded) != Access::Full)
+        return fail(CommandError::invalid(fmt::format("{}: sola lettura", grid.name)));
+    return {};
+}
+
+}  // namespace
+
 EngineResult<protocol::outcome::View> handle(Engine& engine, const SessionContext& context,
                                              const protocol::command::SaveView& command) {
     const OpenGrid* grid = NUV_TRY(get_open_grid(engine, command.grid));
+    if (command.name) NUV_TRY(check_shared_views(engine, context, command.grid, *grid));
     NUV_TRY(within_limits(grid::check_view(*grid->data, command.view)));
     const ViewKey key = view_key(*grid, context);
     const std::optional<std::string_view> name =
@@ -43,6 +70,7 @@ EngineResult<protocol::outcome::View> handle(Engine& engine, const SessionContex
 EngineResult<protocol::outcome::View> handle(Engine& engine, const SessionContext& context,
                                              const protocol::command::DeleteView& command) {
     const OpenGrid* grid = NUV_TRY(get_open_grid(engine, command.grid));
+    NUV_TRY(check_shared_views(engine, context, command.grid, *grid));
     if (!valid_view_name(command.name)) return fail(invalid_view_name(command.name));
     const ViewKey key = view_key(*grid, context);
     NUV_TRY(delete_view(engine, key, command.name));

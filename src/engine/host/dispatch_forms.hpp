@@ -25,19 +25,21 @@ namespace command = protocol::command;
 using protocol::CommandOutcome;
 using protocol::CommandResult;
 
-// The dispatcher's modules and checks, as command_routes.def names them.
+// The dispatcher's modules, checks and effects, as command_routes.def names them.
 enum class Module { session, grids, sheets, imports, transfers, packets, filters, devices, playlists,
                     compositions, clocks, templates, schedule, generation, tools, logs, play, setup };
 enum class Check { none, grid, grid_when_given, full_schedule };
+enum class Effect { reads, writes };
 
 struct Route {
     std::string_view variant;
     Module module;
     Check check;
+    Effect effect;
 };
 
 inline constexpr Route kRoutes[] = {
-#define NUV_ROUTE(Variant, module, check) {#Variant, Module::module, Check::check},
+#define NUV_ROUTE(Variant, module, check, effect) {#Variant, Module::module, Check::check, Effect::effect},
 #include "engine/host/command_routes.def"
 };
 

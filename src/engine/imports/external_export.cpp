@@ -62,8 +62,9 @@ std::string folder_of(const ExternalDefinition& definition, std::string_view wor
     return definition.data_folder;
 }
 
+// An export writes files for other programs: read-only rights let a user see it, not run it.
 bool may_export(const Engine& engine, const SessionContext& context) {
-    return !context.user || user_access(engine, *context.user, context.channel, kExportKey) != Access::None;
+    return !context.user || user_access(engine, *context.user, context.channel, kExportKey) == Access::Full;
 }
 
 // Rows read and turned into lines per turn of the engine thread (some 25 ms of a release build).

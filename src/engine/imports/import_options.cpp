@@ -146,6 +146,7 @@ EngineResult<catalog::TableRef> media_import_table(Engine& engine, const Session
         if (!open->layout.segments_table || !catalog::segments_table(*table))
             return fail(invalid(fmt::format("{}: niente importazione dei file nei segmenti", *table)));
         if (open->read_only) return fail(invalid("scheda di sola lettura"));
+        NUV_TRY(check_sheet_write(engine, context, *open));
     } else if (grid) {
         // The grid travels in the request's record, past the route's check of its owner: a grid
         // of another session is unknown here as it is to every other command.

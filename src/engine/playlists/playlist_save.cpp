@@ -182,7 +182,8 @@ struct FileWork {
 EngineResult<protocol::PlaylistState> handle(Engine& engine, const SessionContext& context,
                                              const protocol::command::SavePlaylist& command) {
     OpenPlaylist* tab = NUV_TRY(owned_playlist(engine, context, command.sheet));
-    if (tab->read_only) return fail(CommandError::invalid("playlist in sola lettura"));
+    if (tab->read_only || !rights_allow_writing(engine, context, *tab))
+        return fail(CommandError::invalid("playlist in sola lettura"));
     const std::string description = NUV_TRY(playlist_save::saved_description(*tab, command.description));
 
     const domain::DateTime now = domain::local_now();

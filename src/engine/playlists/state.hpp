@@ -36,6 +36,10 @@ struct OpenPlaylist final : DocumentTab {
     domain::LengthFormat length_format = domain::LengthFormat::Millisecond;
 
     grid::GridData grid_data(Engine& engine) const override;  // playlist_grid.cpp
+    // The Filler is guarded by its own menu entry.
+    catalog::TableRef rights_table() const override {
+        return filler ? catalog::TableRef("filler") : catalog::TableRef("manual_playlist");
+    }
 
 private:
     void release_lock(Engine& engine) override;

@@ -32,7 +32,7 @@ EngineResult<protocol::NoteForm> handle(Engine& engine, const SessionContext& co
 EngineResult<protocol::ScheduleState> handle(Engine& engine, const SessionContext& context,
                                              const protocol::command::DeleteScheduleDay& command) {
     OpenSchedule* tab = NUV_TRY(require_full_schedule(engine, context, command.sheet));
-    if (!tab->writable()) return fail(CommandError::invalid("palinsesto in sola lettura"));
+    if (!day_writable(engine, context, *tab)) return fail(CommandError::invalid("palinsesto in sola lettura"));
     const domain::Date date = tab->day.date;
     const std::int64_t deleted = NUV_TRY(daily_playlists(engine).delete_playlist(tab->channel, date, lock_name(engine)));
     const catalog::LogEntry entry{

@@ -412,7 +412,7 @@ EngineResult<protocol::ScheduleState> schedule_edit(Engine& engine, const Sessio
     OpenSchedule* tab = NUV_TRY(owned_schedule(engine, context, command.sheet));
     ScheduleEdit edit_form = command.edit;
     auto& form = edit_form.form;
-    if (!tab->writable() && !std::holds_alternative<ScheduleEdit::Copy>(form))
+    if (!day_writable(engine, context, *tab) && !std::holds_alternative<ScheduleEdit::Copy>(form))
         return fail(refused("palinsesto in sola lettura"));
     if (tab->clock)
         NUV_TRY(std::visit([&](auto& op) { return keep_in_clock(*tab, *tab->clock, op); }, form));

@@ -185,7 +185,7 @@ protocol::ScheduleExportOut export_open_day(Engine& engine, const SessionContext
 EngineResult<protocol::ScheduleState> handle(Engine& engine, const SessionContext& context,
                                              const protocol::command::ExportSchedule& command) {
     OpenSchedule* tab = NUV_TRY(owned_schedule(engine, context, command.sheet));
-    if (!tab->can_export || !tab->writable()) return fail(CommandError::invalid("esportazione non permessa"));
+    if (!day_exportable(engine, context, *tab)) return fail(CommandError::invalid("esportazione non permessa"));
     std::vector<std::string> notes;
     std::optional<protocol::ScheduleExportOut> exported;
     const bool had_changes = tab->day.modified;
@@ -235,6 +235,8 @@ EngineResult<protocol::outcome::TextFile> handle(Engine& engine, const SessionCo
 EngineResult<protocol::outcome::Exported> handle(Engine& engine, const SessionContext& context,
                                                  const protocol::command::ScheduleExportAux& command) {
     const OpenSchedule* tab = NUV_TRY(owned_schedule(engine, context, command.sheet));
+    // Other equipment reads the file as the day's: it is written as the day's export is.
+    if (!day_exportable(engine, context, *tab)) return fail(CommandError::invalid("esportazione non permessa"));
     if (tab->settings.export_aux_path.empty())
         return fail(CommandError::invalid("il canale non ha la cartella dell'export aux"));
     // A folder of this computer; a relative one would land wherever the server was started.

@@ -137,7 +137,7 @@ EngineResult<std::optional<protocol::ScheduleImportAsk>> import_question(const O
 EngineResult<protocol::ScheduleState> schedule_import(Engine& engine, const SessionContext& context,
                                                       const protocol::command::ScheduleImport& command) {
     OpenSchedule* tab = NUV_TRY(owned_schedule(engine, context, command.sheet));
-    if (!tab->writable()) return fail(CommandError::invalid("palinsesto in sola lettura"));
+    if (!day_writable(engine, context, *tab)) return fail(CommandError::invalid("palinsesto in sola lettura"));
     const std::optional<catalog::PlaylistImportSettings> settings = import_settings_with_folder(engine, tab->channel);
     if (!settings)
         return fail(CommandError::invalid("il canale non ha la cartella dei palinsesti (PathImportPlaylist)"));

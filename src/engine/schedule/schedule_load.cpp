@@ -133,7 +133,7 @@ void take_freed_days(Engine& engine) {
 EngineResult<ScheduleSaveOutcome> save_schedule_day(Engine& engine, const SessionContext& context, OpenSchedule& tab) {
     const std::string holder = lock_name(engine);
     const domain::DateTime now = domain::local_now();
-    if (!tab.writable()) return fail(CommandError::invalid("palinsesto in sola lettura"));
+    if (!day_writable(engine, context, tab)) return fail(CommandError::invalid("palinsesto in sola lettura"));
     catalog::DailyPlaylists& catalog = daily_playlists(engine);
     auto& rows = tab.day.rows;
     // The same record of the day as the generator stores: its figures are those the tab shows.
@@ -159,7 +159,7 @@ EngineResult<ScheduleSaveOutcome> save_schedule_day(Engine& engine, const Sessio
         tab.edited_keys.clear();
     }
     check_schedule_missing_files(engine, tab, outcome.notes);
-    if (tab.settings.export_when_save && tab.can_export)
+    if (tab.settings.export_when_save && day_exportable(engine, context, tab))
         outcome.export_result = export_open_day(engine, context, tab, false, outcome.notes);
     return outcome;
 }

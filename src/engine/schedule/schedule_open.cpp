@@ -155,6 +155,14 @@ EngineResult<OpenSchedule*> owned_schedule(Engine& engine, const SessionContext&
     return find_owned_tab<OpenSchedule>(engine, context, tab);
 }
 
+bool day_writable(const Engine& engine, const SessionContext& context, const OpenSchedule& tab) {
+    return tab.writable() && rights_allow_writing(engine, context, tab);
+}
+
+bool day_exportable(const Engine& engine, const SessionContext& context, const OpenSchedule& tab) {
+    return tab.can_export && day_writable(engine, context, tab) && can_export_schedule(engine, context, tab.channel);
+}
+
 EngineResult<OpenSchedule*> require_full_schedule(Engine& engine, const SessionContext& context, std::uint64_t tab) {
     OpenSchedule* open = NUV_TRY(owned_schedule(engine, context, tab));
     if (open->clock) return fail(CommandError::invalid("non nel palinsesto di un Clock"));

@@ -19,7 +19,7 @@ bool can_export_schedule(const Engine& engine, const SessionContext& context) {
 
 bool can_export_schedule(const Engine& engine, const SessionContext& context, std::string_view channel) {
     if (!context.user) return true;
-    return user_access(engine, *context.user, channel, "MENU-SCHEDULE-DAILY-EXPORT") != Access::None;
+    return user_access(engine, *context.user, channel, "MENU-SCHEDULE-DAILY-EXPORT") == Access::Full;
 }
 
 catalog::ChannelAdvSettings adv_settings_or_default(catalog::DailyPlaylists& catalog, std::string_view channel) {

@@ -24,8 +24,9 @@ namespace nuv::engine {
 struct Engine;
 struct SessionContext;
 
-// The session may export daily playlists: it has no user, or the user's rights do not deny
-// "MENU-SCHEDULE-DAILY-EXPORT" on its channel.
+// The session may export daily playlists: it has no user, or the user has the full right of
+// "MENU-SCHEDULE-DAILY-EXPORT" on its channel. An export rewrites the playout system's files:
+// a right made read-only (through the schedule's or the channel's) is no right to export.
 bool can_export_schedule(const Engine& engine, const SessionContext& context);
 // The same for the days of another channel than the session's.
 bool can_export_schedule(const Engine& engine, const SessionContext& context, std::string_view channel);

@@ -31,6 +31,14 @@ EngineResult<OpenSchedule*> owned_schedule(Engine& engine, const SessionContext&
 // The caller's tab of a whole day; Invalid "non nel palinsesto di un Clock" for a one-clock tab.
 EngineResult<OpenSchedule*> require_full_schedule(Engine& engine, const SessionContext& context, std::uint64_t tab);
 
+// Whether the caller may change the tab's stored day now: the tab is writable (opened with the
+// full right, the day's lock held) and the user's rights, asked again, still allow it.
+bool day_writable(const Engine& engine, const SessionContext& context, const OpenSchedule& tab);
+
+// Whether the caller may export the tab's day to the playout system now: a day they may
+// write, and the export's right asked again.
+bool day_exportable(const Engine& engine, const SessionContext& context, const OpenSchedule& tab);
+
 // The channel's playlist settings, or the defaults of a channel without a row.
 catalog::ChannelPlaylistSettings playlist_settings_or_default(Engine& engine, const catalog::ResolvedChannel& channel);
 

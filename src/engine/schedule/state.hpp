@@ -58,6 +58,9 @@ struct OpenSchedule final : DocumentTab {
     bool writable() const { return !read_only && !locked_by && !lock_lost; }
 
     grid::GridData grid_data(Engine& engine) const override;  // schedule_grid.cpp
+    catalog::TableRef rights_table() const override {
+        return clock ? catalog::TableRef("playlist_clock") : catalog::TableRef("playlist");
+    }
 
 private:
     void release_lock(Engine& engine) override;

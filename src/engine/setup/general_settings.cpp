@@ -541,6 +541,9 @@ std::optional<EngineResult<protocol::Saved>> save_general_settings(Engine& engin
     const OpenGeneralSettings* tab = *found;
     const auto save = [&]() -> EngineResult<protocol::Saved> {
         if (tab->read_only) return fail(CommandError::invalid("scheda in sola lettura"));
+        // The right asked when the tab opened may have changed since: asked again.
+        if (context.user && user_access(engine, *context.user, context.channel, here::kRightKey) != Access::Full)
+            return fail(CommandError::invalid(std::string(here::kNotAllowed)));
         here::CheckedForm form = NUV_TRY(here::checked_form(tables(engine), command.values));
 
         const auto [own_files, own_folder] = NUV_TRY(engine_general_files(engine));

@@ -5,6 +5,7 @@
 #include "catalog/setup/json_text.hpp"
 #include "catalog/setup_and_users.hpp"
 #include "catalog/sheet/field_values.hpp"
+#include "catalog/tables/storage_table.hpp"
 #include "catalog/tables_and_channels.hpp"
 #include "domain/text.hpp"
 #include "engine/core/after_write.hpp"
@@ -122,6 +123,11 @@ EngineResult<protocol::Saved> handle(Engine& engine, const SessionContext& conte
     if (auto general = save_general_settings(engine, context, command)) return std::move(*general);
     OpenSetupSheet* tab = NUV_TRY(find_owned_tab<OpenSetupSheet>(engine, context, command.sheet));
     if (tab->read_only) return fail(CommandError::invalid("scheda in sola lettura"));
+    // The rights asked when the sheet opened may have changed since: asked again.
+    const catalog::TableRef stored =
+        catalog::storage_table_of(tab->table, tab->settings_option.has_value(), tab->settings_option.value_or(0));
+    if (has_right(engine, context, stored) != Access::Full)
+        return fail(CommandError::invalid(fmt::format("{}: sola lettura", tab->table)));
     if (!tab->ids.empty()) return save_rights_mass_change(engine, context, command.sheet, *tab, command.values);
     const catalog::ResolvedChannel channel = NUV_TRY(resolve_channel(engine, context.channel));
     const catalog::TablesAndChannels& texts = tables(engine);

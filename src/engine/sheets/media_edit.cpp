@@ -337,6 +337,8 @@ EngineResult<protocol::outcome::MediaEdit> handle(Engine& engine, const SessionC
     if (command.audio && offer->audio == protocol::MediaEditAudio::None)
         return fail(CommandError::invalid("l'editor audio non è per questa scheda"));
     if (sheet->read_only) return fail(CommandError::invalid("scheda di sola lettura"));
+    // The editor changes the element's media files in place.
+    NUV_TRY(check_sheet_write(engine, context, *sheet));
     if (engine.media_edit) {
         if (engine.media_edit->sheet == command.sheet)
             return answer_later(engine, result_steps(engine, context, command.sheet));

@@ -4,13 +4,22 @@
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/record_locks.hpp"
+#include "engine/core/sessions.hpp"
 #include "engine/sheets/media_edit.hpp"
 #include "engine/sheets/state.hpp"
+
+#include <fmt/format.h>
 
 namespace nuv::engine {
 
 EngineResult<OpenSheet*> get_open_sheet(Engine& engine, const SessionContext& context, std::uint64_t sheet) {
     return find_owned_tab<OpenSheet>(engine, context, sheet);
+}
+
+EngineResult<void> check_sheet_write(const Engine& engine, const SessionContext& context, const OpenSheet& sheet) {
+    if (has_right(engine, context, sheet.table) != Access::Full)
+        return fail(CommandError::invalid(fmt::format("{}: sola lettura", sheet.table)));
+    return {};
 }
 
 void close_sheet(Engine& engine, std::uint64_t sheet) {

@@ -19,6 +19,11 @@ struct SessionContext;
 // that is no sheet, and alike for another session's sheet. It counts as used now.
 EngineResult<OpenSheet*> get_open_sheet(Engine& engine, const SessionContext& context, std::uint64_t sheet);
 
+// Whether the caller may write the sheet's element(s) now: Invalid "{table}: sola lettura"
+// unless the user has the full right on the sheet's table. A sheet opened writable stays so
+// while it is open, but the rights may change meanwhile: every write asks them again.
+EngineResult<void> check_sheet_write(const Engine& engine, const SessionContext& context, const OpenSheet& sheet);
+
 // Closes the sheet whatever its owner (the caller has checked it), releasing its lock.
 void close_sheet(Engine& engine, std::uint64_t sheet);
 

@@ -281,8 +281,7 @@ EngineResult<protocol::Saved> handle(Engine& engine, const SessionContext& conte
     if (!std::holds_alternative<std::monostate>(sheet->form))
         return fail(CommandError::invalid("i filtri e le regole si salvano con il loro comando"));
     if (sheet->read_only) return fail(CommandError::invalid("scheda di sola lettura"));
-    if (has_right(engine, context, sheet->table) != Access::Full)
-        return fail(CommandError::invalid(fmt::format("{}: sola lettura", sheet->table)));
+    NUV_TRY(check_sheet_write(engine, context, *sheet));
     CheckedEdit edit = NUV_TRY(check_edit(engine, context, *sheet, command));
     Reduced reduced = reduce_edit(engine, context, *sheet, command, std::move(edit));
 

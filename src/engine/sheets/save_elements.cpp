@@ -119,8 +119,7 @@ bool nothing_set(const catalog::ElementsEdit& edit) {
 EngineResult<protocol::Saved> save_elements(Engine& engine, const SessionContext& context, OpenSheet& sheet,
                                             const protocol::command::SaveElement& command) {
     // The user's rights speak first: a sheet opened read-only by them says why.
-    if (has_right(engine, context, sheet.table) != Access::Full)
-        return fail(CommandError::invalid(fmt::format("{}: sola lettura", sheet.table)));
+    NUV_TRY(check_sheet_write(engine, context, sheet));
     if (sheet.read_only) return fail(CommandError::invalid("scheda di sola lettura"));
     catalog::ElementsEdit edit = NUV_TRY(checked_change(engine, context, sheet, command));
 

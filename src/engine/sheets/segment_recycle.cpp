@@ -29,6 +29,7 @@ EngineResult<protocol::Recycled> handle(Engine& engine, const SessionContext& co
     const std::optional<catalog::TableRef> segment_table = catalog::segments_table(sheet->table);
     if (!segment_table) return fail(CommandError::invalid(fmt::format("{}: niente segmenti", sheet->table)));
     if (sheet->read_only) return fail(CommandError::invalid("scheda in sola lettura"));
+    NUV_TRY(check_sheet_write(engine, context, *sheet));
     if (!recycle_settings(engine).enabled)
         return fail(CommandError::invalid("il cestino è disattivato (recyclebin_enable)"));
     const std::vector<catalog::ColumnValues>& segments = sheet->record.segments;

@@ -34,6 +34,7 @@ struct OpenTemplate final : DocumentTab {
 
     // The rows of the tab's day, by begin hour (captions through the catalog). template_grid.cpp.
     grid::GridData grid_data(Engine& engine) const override;
+    catalog::TableRef rights_table() const override { return "template"; }
 
 private:
     void release_lock(Engine& engine) override;

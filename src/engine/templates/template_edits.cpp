@@ -267,7 +267,8 @@ EngineResult<protocol::TemplateState> handle(Engine& engine, const SessionContex
                                              const protocol::command::TemplateEdit& command) {
     OpenTemplate* tab = NUV_TRY(owned_template(engine, context, command.sheet));
     const bool stores = !changes_nothing_stored(command.edit);
-    if (stores && tab->read_only) return fail(refusal("template in sola lettura"));
+    if (stores && (tab->read_only || !rights_allow_writing(engine, context, *tab)))
+        return fail(refusal("template in sola lettura"));
     if (stores && tab->head.id <= 0) return fail(refusal("salva prima la testata del template"));
 
     std::vector<catalog::TemplateRow> before = tab->rows.rows.snapshot();

@@ -22,7 +22,8 @@ namespace nuv::engine {
 EngineResult<protocol::TemplateState> handle(Engine& engine, const SessionContext& context,
                                              const protocol::command::SaveTemplateHead& command) {
     OpenTemplate* tab = NUV_TRY(owned_template(engine, context, command.sheet));
-    if (tab->read_only) return fail(CommandError::invalid("template in sola lettura"));
+    if (tab->read_only || !rights_allow_writing(engine, context, *tab))
+        return fail(CommandError::invalid("template in sola lettura"));
     const protocol::TemplateHeadIn& given = command.head;
 
     catalog::TemplateRecord head = tab->head;

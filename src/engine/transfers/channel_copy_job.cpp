@@ -164,9 +164,14 @@ EngineResult<protocol::ImportStatus> handle(Engine& engine, const SessionContext
         return fail(CommandError::invalid(fmt::format(
             "non si importa dal canale {} (dev'essere un altro canale dello stesso tipo)", command.source)));
     if (command.tables.empty()) return fail(CommandError::invalid("scegli almeno una tabella"));
-    for (const std::string& table : command.tables)
-        if (std::ranges::none_of(checked->tables, [&](const auto& offered) { return domain::equals_ascii_ci(offered.first, table); }))
+    for (const std::string& table : command.tables) {
+        const auto offered = std::ranges::find_if(
+            checked->tables, [&](const auto& copyable) { return domain::equals_ascii_ci(copyable.first, table); });
+        if (offered == checked->tables.end())
             return fail(CommandError::invalid(fmt::format("la tabella {} non si importa in questo canale", table)));
+        if (!may_replace_table(engine, context, offered->first))
+            return fail(CommandError::invalid(fmt::format("{}: sola lettura", offered->first)));
+    }
     NUV_TRY(check_no_running_job(engine));
 
     auto state = std::make_shared<ChannelCopyJobState>();

@@ -53,6 +53,10 @@ Result<catalog::PeerChannels, std::string> channel_copy_check(Engine& engine, co
     return std::move(*peers);
 }
 
+bool may_replace_table(const Engine& engine, const SessionContext& context, std::string_view table) {
+    return has_right(engine, context, catalog::TableRef::named(table)) == Access::Full;
+}
+
 EngineResult<protocol::ChannelCopyOptions> handle(Engine& engine, const SessionContext& context,
                                                   const protocol::command::ChannelCopyOptions&) {
     protocol::ChannelCopyOptions options;
@@ -62,9 +66,12 @@ EngineResult<protocol::ChannelCopyOptions> handle(Engine& engine, const SessionC
         options.reason = std::move(checked).error();
         return options;
     }
-    options.available = true;
     for (auto& [acronym, name] : checked->channels) options.sources.push_back({std::move(acronym), std::move(name)});
-    for (auto& [table, caption] : checked->tables) options.tables.push_back({std::move(table), tables(engine).translate(caption)});
+    for (auto& [table, caption] : checked->tables)
+        if (may_replace_table(engine, context, table)) options.tables.push_back({std::move(table), tables(engine).translate(caption)});
+    // A user who may replace none of the tables sees the copy, without anything to start.
+    options.available = !options.tables.empty();
+    if (!options.available) options.reason = "le tabelle del canale sono in sola lettura";
     return options;
 }
 

@@ -26,6 +26,14 @@ namespace nuv::engine {
 // other channel of the kind, every table taken from other channels.
 Result<catalog::PeerChannels, std::string> channel_copy_check(Engine& engine, const SessionContext& context);
 
+// Whether the caller may replace the session's channel's rows of the table: a copy deletes
+// them and writes the source's, so it takes the full right on the table (and on its details,
+// which go by it). The options offer only these tables.
+bool may_replace_table(const Engine& engine, const SessionContext& context, std::string_view table);
+
+// The copy's options: the channel copy's check, and the tables the caller may replace; when
+// there is none, the sources without a table to copy and the reason "le tabelle del canale
+// sono in sola lettura".
 EngineResult<protocol::ChannelCopyOptions> handle(Engine& engine, const SessionContext& context,
                                                   const protocol::command::ChannelCopyOptions& command);
 

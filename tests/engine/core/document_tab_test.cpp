@@ -44,6 +44,7 @@ struct NamedRows final : nuv::engine::DocumentTab {
         }
         return data;
     }
+    nuv::catalog::TableRef rights_table() const override { return "clock_list"; }
 
     std::vector<std::string> names;
     std::vector<std::string>* closing;

@@ -377,10 +377,15 @@ TEST_F(DayExportOnDatabase, AuxExportWritesTheDaysFileIntoItsNewFolder) {
               json({{"ok", false}, {"message", "Aux export not executed"}}));
     EXPECT_FALSE(fs::exists("aux"));
 
-    const std::string ivo = login("ivo", "TV2");
-    const std::uint64_t other = open_day("2024-01-05", ivo);
-    EXPECT_EQ(run(fmt::format(R"({{"cmd": "schedule_export_aux", "sheet": {}}})", other), ivo),
+    const std::string on_tv2 = login("anna", "TV2");
+    const std::uint64_t other = open_day("2024-01-05", on_tv2);
+    EXPECT_EQ(run(fmt::format(R"({{"cmd": "schedule_export_aux", "sheet": {}}})", other), on_tv2),
               invalid("il canale non ha la cartella dell'export aux"));
+    // The file is the day's export for other equipment: who may not export the day may not write it.
+    const std::string ivo = login("ivo", "TV2");
+    const std::uint64_t refused = open_day("2024-01-06", ivo);
+    EXPECT_EQ(run(fmt::format(R"({{"cmd": "schedule_export_aux", "sheet": {}}})", refused), ivo),
+              invalid("esportazione non permessa"));
 }
 
 TEST_F(DayExportOnDatabase, MissingFilesListAnEmptyMediaFile) {

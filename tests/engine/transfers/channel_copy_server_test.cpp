@@ -7,6 +7,7 @@
 #include "db/db_test_support.hpp"
 #include "db/pool.hpp"
 #include "db/transaction.hpp"
+#include "engine/core/sessions.hpp"
 #include "engine_on_database.hpp"
 
 #include <fmt/format.h>
@@ -156,6 +157,48 @@ TEST_F(ChannelCopyOnDatabase, StartRefusalsLeaveTheSlotEmpty) {
     }
     EXPECT_EQ(run(R"({"cmd": "import_status"})", anna), invalid("nessuna importazione"));
     EXPECT_EQ(first_column("SELECT COUNT(*) FROM zn_songs WHERE Channel='R2'"), std::vector<std::string>{"1"});
+}
+
+// A copy replaces the channel's rows of a table: only the tables the user may change are
+// offered and copied. ospite may only read every table, lia may only read the clocks.
+TEST_F(ChannelCopyOnDatabase, OnlyTheTablesTheUserMayChangeAreReplaced) {
+    schema_->run(R"(
+INSERT INTO zn_users (User, Pwd, UserType) VALUES ('ospite', 'o', 'M'), ('lia', 'l', 'M');
+INSERT INTO zn_userrights (User, Channel, Operation, Rights) VALUES
+  ('ospite', NULL, 'MENU-DB', 2), ('ospite', NULL, 'MENU-SCHEDULE', 2), ('ospite', NULL, 'MENU-SETUP', 2),
+  ('lia', 'R2', 'MENU-SCHEDULE-CLOCKS', 2);
+INSERT INTO zn_clock_list (ID, Channel, Name) VALUES (1, 'R1', 'Mattina'), (2, 'R2', 'Sera');
+)");
+    ASSERT_TRUE(engine::reload_rights(*engine_));
+    const auto offered = [](const json& options) {
+        std::vector<std::string> names;
+        for (const json& table : options["tables"]) names.push_back(table["name"]);
+        return names;
+    };
+    const std::string anna = login("anna", "R2");
+    const std::vector<std::string> every = offered(ok(run(R"({"cmd": "channel_copy_options"})", anna)));
+    ASSERT_NE(std::ranges::find(every, "clock_list"), every.end());
+
+    // The reader is shown the copy and its sources, with nothing to replace.
+    const std::string ospite = login("ospite", "R2");
+    const json reader = ok(run(R"({"cmd": "channel_copy_options"})", ospite));
+    EXPECT_FALSE(reader["available"].get<bool>());
+    EXPECT_EQ(reader["reason"], "le tabelle del canale sono in sola lettura");
+    EXPECT_EQ(reader["sources"].size(), 2U) << reader.dump();
+    EXPECT_TRUE(reader["tables"].empty()) << reader.dump();
+    EXPECT_EQ(copy(ospite, "R1", {"clock_list"}).dump(), parsed(invalid("clock_list: sola lettura")).dump());
+    EXPECT_EQ(copy(ospite, "R1", {"rules", "Songs"}).dump(), parsed(invalid("rules: sola lettura")).dump());
+
+    // lia is offered every table but the clocks, whose elements go with them.
+    const std::string lia = login("lia", "R2");
+    std::vector<std::string> without_clocks = every;
+    std::erase(without_clocks, "clock_list");
+    EXPECT_EQ(offered(ok(run(R"({"cmd": "channel_copy_options"})", lia))), without_clocks);
+    EXPECT_EQ(copy(lia, "R1", {"songs", "CLOCK_LIST"}).dump(), parsed(invalid("clock_list: sola lettura")).dump());
+
+    EXPECT_EQ(run(R"({"cmd": "import_status"})", lia), invalid("nessuna importazione"));
+    EXPECT_EQ(first_column("SELECT Name FROM zn_clock_list WHERE Channel='R2'"), std::vector<std::string>{"Sera"});
+    EXPECT_EQ(first_column("SELECT Title FROM zn_songs WHERE Channel='R2'"), std::vector<std::string>{"Vecchia"});
 }
 
 // Songs, clips and properties, asked in any order, letter case and with repeats, copy as the
