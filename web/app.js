@@ -7,7 +7,6 @@
 // shows the busy mark. Texts from the catalog enter the page only through textContent.
 'use strict';
 
-const NO_DELETE = new Set(['channel']);
 // How the rows a grid's row unfolds look, by their table (tables.js says which table that
 // is): the caption of the sheet they open in (none: they open none) and the room they take.
 const NESTED_LOOK = {
@@ -643,7 +642,7 @@ function openTable(name) {
     openBin(host, caption);
     return;
   }
-  if (typeof DM_LISTS !== 'undefined' && DM_LISTS.has(name)) {
+  if (tableHas(name, 'device_list')) {
     Promise.resolve(openDevMgr({ send, toast, menu, pane: host, name, caption })).then((grid) => {
       if (app.opened === name) app.grids.pane1 = grid || null;
       else if (grid) grid.close();
@@ -755,7 +754,7 @@ function editRow(grid, caption, id) {
 
 function listKey(grid, name, caption, action, rows) {
   if (action === 'delete') {
-    if (!isReadOnly(name) && !NO_DELETE.has(name)) removeRows(grid);
+    if (!isReadOnly(name) && !tableHas(name, 'no_delete')) removeRows(grid);
     return;
   }
   toast(action + ': ' + NuvGrid.counted(rows.length, '{n} riga', '{n} righe'));
@@ -781,7 +780,7 @@ function listMenu(e, grid, name, caption, rows) {
         .catch(toastError);
     }]);
   }
-  if (!readOnly && !NO_DELETE.has(name)) items.push(['Elimina (' + n + ')', () => removeRows(grid)]);
+  if (!readOnly && !tableHas(name, 'no_delete')) items.push(['Elimina (' + n + ')', () => removeRows(grid)]);
   if (tableHas(name, 'play') && rows.length) {
     items.push(['Play', () => playRow(grid, name, rows[0].position !== undefined ? rows[0].position : grid.cursor)]);
   }

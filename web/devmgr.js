@@ -1,5 +1,6 @@
-// The device manager's lists: its commands ("tag"), the routing of one of its instances
-// ("tag_routing") and that instance's schedule ("tag_schedule"). The engine reads and
+// The device manager's lists (tables.js marks them device_list): its commands ("tag"), the
+// routing of one of its instances ("tag_routing") and that instance's schedule
+// ("tag_schedule"). The engine reads and
 // writes the XML files of the shared folder; each list shows here as a grid with the
 // instance chooser and the lock's note at the front of its toolbar, and one command, routing
 // or schedule row at a time is edited in a dialog, on a copy that reaches the files only
@@ -7,7 +8,6 @@
 // came from. Every text from the files enters the page through textContent.
 'use strict';
 
-const DM_LISTS = new Set(['tag', 'tag_routing', 'tag_schedule']);
 const DM_DAYS = ['Lunedì', 'Martedì', 'Mercoledì', 'Giovedì', 'Venerdì', 'Sabato', 'Domenica'];
 const DM_SERIAL_ERROR = 'Comando seriale errato: valori da 0 a 255 separati da spazi';
 const DM_CHANNELS = 256;

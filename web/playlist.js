@@ -709,7 +709,7 @@ function plLibraries(layout, libraries, extra, makeGrid, onShow) {
 // The grid of a library tab: a double click, or "<adds> (n)" of its menu, chooses its rows
 // at `after()`; "Play" where `play` is given and the table plays. `o`: {send, suffix, adds,
 // readOnly() (nothing is chosen while true), choose(table, ids, at), after, play, error (the
-// error line), segments (the programs open into their segments, see plSegmentsNested),
+// error line), segments (the elements with segments open into them, see plSegmentsNested),
 // onSelect(table, grid) (after each change of the grid's selection)}.
 function plLibraryGrid(o) {
   return (library, page) => {
@@ -735,31 +735,33 @@ function plLibraryGrid(o) {
       },
       onSelectionChanged: o.onSelect ? () => o.onSelect(library.name, grid) : undefined,
       onError: (message) => { o.error.textContent = message; },
-    }, o.segments && library.name === 'programs' ? plSegmentsNested(o) : {}));
+    }, o.segments && tableSegments(library.name) ? plSegmentsNested(o, library.name) : {}));
     return grid;
   };
 }
 
-// The programs library opens each program into the grid of its segments, whose rows go in
-// as the pseudo-table "programs_segment". `o` as for plLibraryGrid.
-function plSegmentsNested(o) {
+// A library whose elements have segments (the programs) opens each element into the grid of
+// its segments, whose rows go in as the segments' table ("programs_segment"). `o` as for
+// plLibraryGrid; `table` the library's.
+function plSegmentsNested(o, table) {
+  const segments = tableSegments(table);
   return {
     nestedHeight: () => 120,
     nested: (row, element) => {
       const child = new NuvGrid(element, {
         send: o.send,
-        table: 'programs',
+        table,
         parent: row.id,
         suffix: o.suffix,
         toolbar: false,
         allowDrag: true,
-        dragTable: 'programs_segment',
-        onOpen: (childRow) => { if (!o.readOnly()) o.choose('programs_segment', [childRow.id], o.after()); },
+        dragTable: segments,
+        onOpen: (childRow) => { if (!o.readOnly()) o.choose(segments, [childRow.id], o.after()); },
         onContextMenu: (e, picked) => {
           if (typeof menu !== 'function') return;
           const items = [];
-          if (!o.readOnly()) items.push([o.adds, () => o.choose('programs_segment', plPicked(child), o.after())]);
-          if (picked.length && o.play) items.push(['Play', () => o.play({ cmd: 'play', table: 'programs_segment', id: Number(picked[0].id) })]);
+          if (!o.readOnly()) items.push([o.adds, () => o.choose(segments, plPicked(child), o.after())]);
+          if (picked.length && o.play) items.push(['Play', () => o.play({ cmd: 'play', table: segments, id: Number(picked[0].id) })]);
           items.push(['Colonne', () => child.columnsDialog()]);
           menu(e, items);
         },

@@ -19,6 +19,9 @@ const SHEET_SEARCH_DELAY = 250;
 const SHEET_MEDIA_POLL = 1000;
 // The most days one "export_playlists" may name (the engine refuses more).
 const SHEET_EXPORT_DAYS = 31;
+// The buttons that take segments from another table's elements, in the order shown; a sheet
+// shows those of the tables it takes segments from (tableSegmentSources).
+const SHEET_SEGMENT_IMPORTS = [['programs', 'Importa programma'], ['clips', 'Importa clip']];
 // The editors a reply of "open_element" hands over to, by its type: the name of the function
 // that opens it (the editors' scripts load after this one).
 const SHEET_EDITORS = {
@@ -1293,8 +1296,10 @@ function sheetSegments(sheet, page, readOnly, mainValue, events, send, setSource
     });
     bar.add('Su', null, () => swap(-1));
     bar.add('Giù', null, () => swap(1));
-    if (table === 'shows_episodes') bar.add('Importa programma', null, () => importFrom('programs', 'Importa programma'));
-    if (tableHas(table, 'segments')) bar.add('Importa clip', null, () => importFrom('clips', 'Importa clip'));
+    // The tables this sheet takes segments from (tables.js), each with its button in this order.
+    for (const [from, caption] of SHEET_SEGMENT_IMPORTS) {
+      if (tableSegmentSources(table).includes(from)) bar.add(caption, null, () => importFrom(from, caption));
+    }
     if (tableHas(table, 'segments')) {
       bar.add('Importa file', null, () => {
         const source = more.source();
@@ -1503,7 +1508,7 @@ function sheetPacketPicker(send, sheet, excluded, single) {
 function sheetElementPicker(send, sheet, table, title) {
   let items = [];
   let current = -1;
-  const programs = table === 'programs';
+  const programs = tableHas(table, 'segments');
   const o = {
     title,
     placeholder: 'Cerca',

@@ -6,6 +6,10 @@
 #include "catalog/tables/table_traits.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <string>
+#include <vector>
 
 namespace nuv::server {
 
@@ -41,13 +45,23 @@ std::string table_traits_script() {
             if (present) traits += fmt::format("{}{}: true", traits.empty() ? "" : ", ", key);
         };
         add(row.media == catalog::MediaFile::OwnFile, "own_file");
-        add(catalog::segments_table(table).has_value(), "segments");
+        // The table of its segments (a programme's, an episode's) and the tables whose elements
+        // a sheet of it takes as segments.
+        if (const auto segments = catalog::segments_table(table)) {
+            std::vector<std::string> sources;
+            for (const catalog::TableRef source : catalog::segment_sources(table))
+                sources.push_back(fmt::format("'{}'", source.name()));
+            traits += fmt::format("{}segments: '{}', segment_sources: [{}]", traits.empty() ? "" : ", ",
+                                  segments->name(), fmt::join(sources, ", "));
+        }
         add(row.has(TableTrait::Play), "play");
         add(row.has(TableTrait::History), "history");
         add(row.has(TableTrait::Send), "send");
         add(row.has(TableTrait::Import), "import");
         add(row.has(TableTrait::Filter), "filter");
         add(row.has(TableTrait::Packet), "packet");
+        add(row.has(TableTrait::DeviceList), "device_list");
+        add(row.has(TableTrait::NoDelete), "no_delete");
         // The table whose rows a row of this one unfolds in the grid (a show's episodes, a
         // programme's segments).
         if (const auto group = catalog::table_group_columns(table); group && group->child_table != table)
@@ -74,6 +88,14 @@ std::string table_traits_script() {
                   "// The table whose rows a row of the table `name` unfolds; '' for none.\n"
                   "function tableNested(name) {\n"
                   "  return (tableHas(name, 'nested') && TABLE_TRAITS[name].nested) || '';\n"
+                  "}\n\n"
+                  "// The table of the segments of the table `name`'s elements; '' for none.\n"
+                  "function tableSegments(name) {\n"
+                  "  return (tableHas(name, 'segments') && TABLE_TRAITS[name].segments) || '';\n"
+                  "}\n\n"
+                  "// The tables whose elements a sheet of the table `name` takes as segments.\n"
+                  "function tableSegmentSources(name) {\n"
+                  "  return (tableHas(name, 'segments') && TABLE_TRAITS[name].segment_sources) || [];\n"
                   "}\n\n"
                   "// The shared table, group and view suffix ({table, parent, suffix}) that the menu entry\n"
                   "// `name` shows; null for a table shown whole.\n"

@@ -58,6 +58,9 @@ if (requireDatabase('segment import against the database')) {
       await page.click('.sheet-tabs button[data-tab="segments"]');
       const rows = '.sheet-page[data-tab="segments"] .sheet-table tbody tr';
       assert.equal(await page.locator(rows).count(), 1);
+      // A program takes segments from clips alone, not from other programs.
+      const bar = await page.locator('.sheet-page[data-tab="segments"] .sheet-bar button').allTextContents();
+      assert.deepEqual(bar.filter((b) => b === 'Importa clip' || b === 'Importa programma'), ['Importa clip']);
       await page.locator('.sheet-page[data-tab="segments"] .sheet-bar button', { hasText: 'Importa clip' }).click();
 
       // Both clips at first, then the one the text finds.

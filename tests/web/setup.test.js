@@ -86,6 +86,13 @@ if (requireDatabase('setup sheets against the database')) {
     { server: station.args, viewport: VIEWPORT }, async ({ page, watch, server }) => {
       await openShell(page, server);
       await openTable(page, 'channel');
+      // A channel is never deleted from its grid (the server refuses it too): no "Elimina".
+      await page.locator('#pane1 .nuv-row:not(.nuv-loading)', { hasText: 'Radio Uno' }).first().click({ button: 'right' });
+      await page.waitForSelector('#menu.open');
+      const items = await page.locator('#menu button').allTextContents();
+      assert.ok(items.includes('Modifica') && !items.some((item) => item.startsWith('Elimina')), items.join('|'));
+      await page.mouse.click(5, 5);
+      await until(page, () => !document.getElementById('menu').classList.contains('open'));
       await openRow(page, 'Radio Uno');
       const tabs = await page.locator(SHEET + ' .sheet-tabs button').allTextContents();
       assert.deepEqual(tabs, ['General', 'Import', 'Advertising', 'Source', 'Reference channels', 'Scheduler']);

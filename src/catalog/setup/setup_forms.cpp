@@ -533,6 +533,8 @@ std::optional<std::span<const ListOption>> fixed_value_list(std::string_view lis
     return std::nullopt;
 }
 
+std::span<const std::string_view> color_group_tables() { return kColorTablesWithGroups; }
+
 std::span<const std::string_view> color_source_tables(std::string_view name) {
     if (name.empty()) return kAllColorSources;
     if (name == "filters") return kFilterColorSources;

@@ -98,6 +98,10 @@ std::optional<std::span<const ListOption>> fixed_value_list(std::string_view lis
 // colours' TableName `name` (compared exactly; none for a name that has no values).
 std::span<const std::string_view> color_source_tables(std::string_view name);
 
+// The colours' TableNames whose entries name a group and a category ("" for every table), in
+// the order of the colours' list.
+std::span<const std::string_view> color_group_tables();
+
 // A setup record as stored: ordered (column, value) pairs.
 using ColumnValues = std::vector<std::pair<std::string, domain::Value>>;
 

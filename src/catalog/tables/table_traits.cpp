@@ -167,6 +167,14 @@ std::optional<TableRef> segment_parent(TableRef table) {
     return std::nullopt;
 }
 
+std::vector<TableRef> segment_sources(TableRef table) {
+    std::vector<TableRef> sources;
+    if (!segments_table(table)) return sources;
+    for (const auto& row : table_rows)
+        if (row.has(SegmentSource) && row.name != table.name()) sources.push_back(TableRef::of(row));
+    return sources;
+}
+
 std::string_view guarding_key(TableRef table) {
     // From the table's own row: a catalog's own table (TableRef::of) is no row of the table.
     if (!table->rights_key.empty()) return table->rights_key;

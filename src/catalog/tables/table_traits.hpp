@@ -17,7 +17,7 @@ namespace nuv::catalog {
 enum class MediaFile : std::uint8_t { NoFile, OwnFile, SegmentFile, PackageFiles };
 
 // What else the code does with a table, as a set of bits (see table_traits.def).
-enum class TableTrait : std::uint16_t {
+enum class TableTrait : std::uint32_t {
     NoTraits = 0,
     Sheet = 1U << 0,
     Play = 1U << 1,
@@ -33,10 +33,17 @@ enum class TableTrait : std::uint16_t {
     CodeSequence = 1U << 11,
     Packet = 1U << 12,
     NameFormats = 1U << 13,
+    MediaFlags = 1U << 14,
+    MarkLength = 1U << 15,
+    IntroOutro = 1U << 16,
+    ElementTitle = 1U << 17,
+    SegmentSource = 1U << 18,
+    DeviceList = 1U << 19,
+    NoDelete = 1U << 20,
 };
 
 constexpr TableTrait operator|(TableTrait a, TableTrait b) {
-    return static_cast<TableTrait>(static_cast<std::uint16_t>(a) | static_cast<std::uint16_t>(b));
+    return static_cast<TableTrait>(static_cast<std::uint32_t>(a) | static_cast<std::uint32_t>(b));
 }
 
 // What a write to a table owes once committed, as a set of bits (see table_traits.def); the
@@ -134,7 +141,7 @@ struct TableTraits {
     SendFacts send{};
 
     constexpr bool has(TableTrait trait) const {
-        return (static_cast<std::uint16_t>(traits) & static_cast<std::uint16_t>(trait)) != 0;
+        return (static_cast<std::uint32_t>(traits) & static_cast<std::uint32_t>(trait)) != 0;
     }
 };
 
@@ -189,5 +196,9 @@ std::optional<TableRef> segment_parent(TableRef table);
 // catalog's own table (a catalog file's, TablesAndChannels::table_named) has none, and only
 // the right on the channel guards it.
 std::string_view guarding_key(TableRef table);
+
+// The tables whose elements a sheet of `table` may take as segments (SegmentSource), in the
+// order of the table of tables; none for a table without segments.
+std::vector<TableRef> segment_sources(TableRef table);
 
 }  // namespace nuv::catalog

@@ -65,9 +65,7 @@ void make_room_for_session(Engine& engine, const std::optional<catalog::UserAcco
 
 }  // namespace
 
-bool is_device_manager_list(catalog::TableRef table) {
-    return table == "tag" || table == "tag_routing" || table == "tag_schedule";
-}
+bool is_device_manager_list(catalog::TableRef table) { return table->has(catalog::TableTrait::DeviceList); }
 
 bool owned_by(const std::optional<std::string>& owner, const SessionContext& context) {
     if (!owner || !context.session) return !owner && !context.session;

@@ -56,8 +56,8 @@ EngineResult<std::string> check_channel(const Engine& engine, const std::optiona
 // Whether the user may hold the channel in the channel selector ("MENU-CHANNELS").
 bool channel_allowed(const Engine& engine, std::string_view user, std::string_view channel);
 
-// The device manager's lists ("tag", "tag_routing", "tag_schedule"): they belong to no
-// channel, and their grids' rows are read from the device manager's files.
+// The device manager's lists (TableTrait::DeviceList: "tag", "tag_routing", "tag_schedule"):
+// they belong to no channel, and their grids' rows are read from the device manager's files.
 bool is_device_manager_list(catalog::TableRef table);
 
 // What the rights let a caller do with a table or a menu entry.

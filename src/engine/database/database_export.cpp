@@ -3,6 +3,7 @@
 #include "catalog/filters/filter_queries.hpp"
 #include "catalog/rules_and_filters.hpp"
 #include "catalog/tables/log_entry.hpp"
+#include "catalog/tables/table_ref.hpp"
 #include "catalog/tables_and_channels.hpp"
 #include "config/files.hpp"
 #include "engine/core/answer_later.hpp"
@@ -31,9 +32,11 @@ using Out = protocol::outcome::DatabaseExported;
 // The lines that frame the export and each table; failures are written with the failure kind.
 inline constexpr std::uint8_t kExportLogKind = 6;
 
-// The common setup tables sit beside the channels' folders, where the setup saves rewrite them.
+// The common setup tables sit beside the channels' folders, where their saves rewrite them
+// (WriteStep::SetupTableText).
 bool is_base_folder_table(std::string_view table) {
-    return table == "source" || table == "channel" || table == "content_type" || table == "mediaconversion";
+    const std::optional<catalog::TableRef> row = catalog::TableRef::named(table);
+    return row && catalog::includes((*row)->after_write, catalog::WriteStep::SetupTableText);
 }
 
 // One export as it goes. The worker fills it table by table; the engine thread reads it

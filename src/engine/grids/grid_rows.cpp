@@ -33,6 +33,8 @@ EngineResult<protocol::Deleted> handle(Engine& engine, const SessionContext& con
     const catalog::TableRef storage =
         catalog::storage_table_of(table, grid->parent.has_value(), grid->parent ? grid->parent->second : 0);
     if (has_right(engine, context, storage) != Access::Full) return fail(read_only());
+    if (table->has(catalog::TableTrait::NoDelete))
+        return fail(CommandError::invalid(fmt::format("la cancellazione da {} non è prevista", table)));
 
     // The chosen ids indexed once, the id column found once: each row costs one lookup.
     grid::IdSet chosen;

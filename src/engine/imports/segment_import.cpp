@@ -7,6 +7,7 @@
 #include "catalog/sheet/field_values.hpp"
 #include "catalog/sheet/sheet_layouts.hpp"
 #include "catalog/sheet/timeline_events.hpp"
+#include "catalog/tables/table_ref.hpp"
 #include "domain/length.hpp"
 #include "domain/text.hpp"
 #include "engine/core/catalog_access.hpp"
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <array>
 #include <utility>
+#include <vector>
 
 namespace nuv::engine {
 
@@ -28,17 +30,6 @@ namespace {
 
 using catalog::ColumnValues;
 using domain::JsonValue;
-
-// The sheets that take segments and the tables they take them from (lower case).
-struct AllowedImport {
-    catalog::TableRef sheet;
-    catalog::TableRef source;
-};
-constexpr std::array<AllowedImport, 3> kAllowedImports = {{
-    {"programs", "clips"},
-    {"shows_episodes", "clips"},
-    {"shows_episodes", "programs"},
-}};
 
 // A clip's fields that a segment takes, as the catalog keys them (lower case).
 constexpr std::array<std::string_view, 53> kClipFields = {
@@ -60,9 +51,8 @@ constexpr std::array<std::string_view, 2> kInheritedKeys = {"agetarget", "id_epg
 constexpr std::uint32_t kSourcesLimit = 200;
 
 bool allowed(catalog::TableRef sheet, catalog::TableRef source) {
-    return std::any_of(kAllowedImports.begin(), kAllowedImports.end(), [&](const AllowedImport& pair) {
-        return pair.sheet == sheet && pair.source == source;
-    });
+    const std::vector<catalog::TableRef> sources = catalog::segment_sources(sheet);
+    return std::find(sources.begin(), sources.end(), source) != sources.end();
 }
 
 // The position (from 1) of the first segment numbered n; 0 when none is, or for n below 1.

@@ -1,8 +1,11 @@
 #include "schedule/daily/daily_row.hpp"
 
 #include "catalog/tables/row_readers.hpp"
+#include "catalog/tables/table_ref.hpp"
 #include "domain/text.hpp"
 #include "schedule/notes/note_fields.hpp"
+
+#include <optional>
 
 namespace nuv::schedule {
 
@@ -62,13 +65,8 @@ catalog::DailyRow element_info_from_row(std::string_view table, std::shared_ptr<
 
 bool is_titled_element_table(std::string_view table) {
     if (table.empty()) return false;
-    static constexpr std::string_view titled[] = {"songs",       "clips",        "voiceover",
-                                                  "announces",   "automation",   "commercials",
-                                                  "compositions", "programs_segment", "shows_episodes_segment"};
-    const std::string own = own_name(table);
-    for (const std::string_view name : titled)
-        if (own == name) return true;
-    return false;
+    const std::optional<catalog::TableRef> own = catalog::TableRef::named(table_without_channel(table));
+    return own && (*own)->has(catalog::TableTrait::ElementTitle);
 }
 
 std::string daily_row_title(const catalog::DailyRow& row) {

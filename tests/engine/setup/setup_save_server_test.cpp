@@ -335,6 +335,14 @@ TEST_F(SetupSaveOnDatabase, GridDeletionsPassTheGuardsAndRewriteTheTableFiles) {
     EXPECT_EQ(deleted["Ok"]["deleted"], json::parse("[2]")) << deleted.dump();
     EXPECT_EQ(text_of(database() / "zn_source.txt"), "1\tDisco\t0\tD:\\Media\\\t\t\t\t3+7\r\n");
     EXPECT_EQ(text_of(shared() / "Config" / "Source_Configuration.xml").find("Row2"), std::string::npos);
+
+    // A channel is never deleted from its grid: its folders and its rows of every table go with
+    // it, which the desktop program removes. Nothing is written, and no table is told changed.
+    EXPECT_EQ(run(fmt::format(R"({{"cmd": "delete", "grid": {}, "ids": [2]}})", grid("channel", anna)), anna),
+              invalid("la cancellazione da channel non è prevista"));
+    EXPECT_EQ(first_column(fmt::format("SELECT COUNT(*) FROM {}.zn_channel WHERE ID=2", schema_->name())),
+              (std::vector<std::string>{"1"}));
+    EXPECT_TRUE(events_.empty());
 }
 
 TEST(SetupRecordUnchanged, ComparesTextsThenEmptyOverNullThenIntegers) {

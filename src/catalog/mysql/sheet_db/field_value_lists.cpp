@@ -11,7 +11,6 @@
 #include "db/sql_text.hpp"
 #include "domain/text.hpp"
 
-#include <array>
 #include <span>
 #include <string>
 #include <vector>
@@ -86,10 +85,7 @@ std::vector<std::string> ListsReader::archive_values(std::string_view archive, s
 }
 
 void ListsReader::colors(FieldValueLists& lists) {
-    static constexpr std::array<std::string_view, 12> kArchives = {"",         "songs",  "clips",   "dcp",
-                                                                  "automation", "commercials", "programs", "shows",
-                                                                  "filters",  "compositions", "voiceover", "announces"};
-    for (std::string_view archive : kArchives) {
+    for (std::string_view archive : setup::color_group_tables()) {
         lists.group_names.push_back({std::string(archive), archive_values(archive, "GroupName")});
         lists.categories.push_back({std::string(archive), archive_values(archive, "Category")});
     }
@@ -123,11 +119,12 @@ void ListsReader::settings(FieldValueLists& lists, const ChannelSelection& selec
             for (db::Row row : *read) lists.automations.push_back({db::column_i64(row, id), db::column_text(row, name).value_or("")});
         }
     }
-    static constexpr std::array<std::string_view, 7> kTables = {"songs",    "clips", "announces", "commercials",
-                                                               "programs", "shows", "voiceover"};
     filter_db::DistinctOptions options;
     options.channel = selection;
-    for (std::string_view table : kTables) {
+    // The tables a setting's TableName may name.
+    const auto tables = setup::fixed_value_list("settings_table").value_or(std::span<const setup::ListOption>());
+    for (const setup::ListOption& entry : tables) {
+        const std::string_view table = entry.code;
         if (!present(table)) continue;
         const auto values = [&](std::string_view column) -> std::vector<std::string> {
             const std::vector<db::BoundSql> one = filter_db::distinct_values(backend_, conn_, {&table, 1}, column, options);

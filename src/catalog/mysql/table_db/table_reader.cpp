@@ -32,10 +32,6 @@ constexpr std::string_view kMarkLength = "(IF(MARKOUT=0,DURATION,MARKOUT)-MARKIN
 
 constexpr std::array<std::string_view, 4> kPlaySuffixes = {"", "1", "2", "3"};
 
-bool is_one_of(std::span<const std::string_view> names, std::string_view name) {
-    return std::find(names.begin(), names.end(), name) != names.end();
-}
-
 std::optional<std::size_t> find_result_column(std::span<const ResultColumn> columns, std::string_view name) {
     for (std::size_t i = 0; i < columns.size(); ++i)
         if (domain::equals_ascii_ci(columns[i].name, name)) return i;
@@ -45,11 +41,11 @@ std::optional<std::size_t> find_result_column(std::span<const ResultColumn> colu
 bool has_columns(std::span<const ResultColumn> own, std::initializer_list<std::string_view> names) {
     return std::all_of(names.begin(), names.end(),
                        [&](std::string_view name) { return find_result_column(own, name).has_value(); });
-    TableRef ref;
 }
 
 // What one read is about: the table, its name and the resolved channel.
 struct Target {
+    TableRef ref;
     std::string table;
     ChannelSelection selection;
     domain::LengthFormat length_format = domain::LengthFormat::Millisecond;
@@ -122,19 +118,18 @@ TableQuery song_packet_query(const Backend& backend, const Target& target) {
     return query;
 }
 
-std::vector<ComputedColumn> computed_columns(const Backend& backend, std::string_view t,
-                                             std::span<const ResultColumn> own) {
+std::vector<ComputedColumn> computed_columns(const Backend& backend, TableRef table, std::span<const ResultColumn> own) {
+    const std::string_view t = table.name();
     const std::string& prefix = backend.prefix();
     const auto present = [&](std::string_view name) { return table_exists(prefix, backend.present_tables(), name); };
     const std::string self = table_sql_name(prefix, t);
     const bool has_marks = has_columns(own, {"MarkOut", "Duration", "MarkIn"});
     std::vector<ComputedColumn> computed;
-    if (has_marks && is_one_of(std::array<std::string_view, 7>{"songs", "clips", "commercials", "programs",
-                                                               "voiceover", "announces", "dcp"},
-                               t))
-        computed.push_back(mark_length_column("LengthMark"));
-    if (is_one_of(std::array<std::string_view, 5>{"songs", "clips", "commercials", "dcp", "programs_segment"}, t) &&
-        has_columns(own, {"MarkIn"})) {
+    // A segment's marked length comes after its intro and outro, an element's before them.
+    const bool mark_length = has_marks && table->has(TableTrait::MarkLength);
+    const bool segment = table->media == MediaFile::SegmentFile;
+    if (mark_length && !segment) computed.push_back(mark_length_column("LengthMark"));
+    if (table->has(TableTrait::IntroOutro) && has_columns(own, {"MarkIn"})) {
         if (has_columns(own, {"Intro"}))
             computed.push_back({"IntroActual", "bigint(20)", "(IF(INTRO>MARKIN,INTRO-MARKIN,0))"});
         if (has_columns(own, {"Outtro"}))
@@ -145,8 +140,7 @@ std::vector<ComputedColumn> computed_columns(const Backend& backend, std::string
         computed.push_back({"TotSegment", "bigint(20)",
                             fmt::format("(SELECT COUNT(*) FROM {0} WHERE {0}.ID_ELEMENT={1}.ID)",
                                         table_sql_name(prefix, segments), self)});
-    if (has_marks && (t == "shows_episodes_segment" || t == "programs_segment"))
-        computed.push_back(mark_length_column("LengthMark"));
+    if (mark_length && segment) computed.push_back(mark_length_column("LengthMark"));
     if (has_marks && t == "shows_episodes") computed.push_back(mark_length_column("TotLength"));
     if (t == "colors" && has_columns(own, {"Channel"}) && present("channel"))
         computed.push_back({"Name", "varchar(100)",
@@ -184,7 +178,7 @@ CatalogResult<TableQuery> element_query(db::Connection& conn, const Backend& bac
         if (!select.empty()) select += ',';
         select += db::quote_ident(column.name);
     }
-    for (ComputedColumn& computed : computed_columns(backend, t, query.columns)) {
+    for (ComputedColumn& computed : computed_columns(backend, target.ref, query.columns)) {
         if (!select.empty()) select += ',';
         select += computed.expression;
         select += " AS ";
