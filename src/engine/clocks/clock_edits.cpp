@@ -11,6 +11,7 @@
 #include "domain/text.hpp"
 #include "engine/clocks/clock_tabs.hpp"
 #include "engine/clocks/commands.hpp"
+#include "engine/core/after_write.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/editor_helpers.hpp"
 #include "engine/core/engine.hpp"
@@ -276,6 +277,13 @@ EngineResult<protocol::ClockState> handle(Engine& engine, const SessionContext& 
         clock::set_stored_ids(tab->rows, *saved);
         tab->head.modify_date = now;
         reload_clock_blocks(engine, *tab);
+        // A clock's head takes the time of the change too; a show's own row does not.
+        if (tab->show) {
+            (void)after_write(engine, context, "shows_clock_element", WriteKind::document);
+        } else {
+            (void)after_write(engine, context, "clock_element", WriteKind::document);
+            (void)after_write(engine, context, "clock_list", WriteKind::document);
+        }
     }
     tab->refresh_grid(engine);
     return clock_state(engine, *tab, std::move(edit.keys), {});

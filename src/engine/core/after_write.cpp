@@ -27,4 +27,10 @@ std::vector<std::string> after_write(Engine& engine, const SessionContext& conte
     return notes;
 }
 
+void after_media_flags_write(Engine& engine, const SessionContext& context) {
+    for (const catalog::TableTraits& row : catalog::all_table_traits())
+        if (row.has(catalog::TableTrait::MediaFlags))
+            (void)after_write(engine, context, catalog::TableRef::of(row), WriteKind::announce);
+}
+
 }  // namespace nuv::engine

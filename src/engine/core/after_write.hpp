@@ -88,4 +88,10 @@ struct WriteDetails {
 std::vector<std::string> after_write(Engine& engine, const SessionContext& context, catalog::TableRef table,
                                      WriteKind kind, const WriteDetails& details = {});
 
+// The MediaExist flags that a check of the media files wrote (the tools' check, a day's check
+// on its save) are shown by the grids of the tables whose rows say so (TableTrait::MediaFlags),
+// segments' flags by their programme's or show's: each is announced, in the order of the table
+// of tables. The flags are a fact of the disk, which no table's files mirror.
+void after_media_flags_write(Engine& engine, const SessionContext& context);
+
 }  // namespace nuv::engine

@@ -12,6 +12,7 @@
 #include "domain/date_time.hpp"
 #include "domain/text.hpp"
 #include "domain/value.hpp"
+#include "engine/core/after_write.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/record_locks.hpp"
@@ -30,6 +31,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <span>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -306,7 +309,12 @@ std::vector<std::string> add_list_commercials(Engine& engine, const SessionConte
                 append_log_entry(*engine.start.site, now, context.user, line);
         ++added;
     }
-    if (added > 0) notes.push_back(fmt::format("{} commercial aggiunte dalla lista del giorno", added));
+    if (added == 0) return notes;
+    notes.push_back(fmt::format("{} commercial aggiunte dalla lista del giorno", added));
+    const std::string written(target_channel);
+    for (std::string& note :
+         after_write(engine, context, "commercials", WriteKind::import, WriteDetails::of_channels(std::span(&written, 1))))
+        notes.push_back(std::move(note));
     return notes;
 }
 

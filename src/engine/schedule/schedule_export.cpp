@@ -12,6 +12,7 @@
 #include "config/files.hpp"
 #include "domain/date_time.hpp"
 #include "domain/text.hpp"
+#include "engine/core/after_write.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/schedule/day_export.hpp"
@@ -130,7 +131,8 @@ void mark_rows(OpenSchedule& tab, const std::map<std::string, TableCheck>& check
 
 }  // namespace schedule_export
 
-void check_schedule_missing_files(Engine& engine, OpenSchedule& tab, std::vector<std::string>& notes) {
+void check_schedule_missing_files(Engine& engine, const SessionContext& context, OpenSchedule& tab,
+                                  std::vector<std::string>& notes) {
     using namespace schedule_export;
     if (!tab.settings.check_missing_files_on_save) return;
     const std::string prefix = catalog_table_prefix(tables(engine));
@@ -147,6 +149,9 @@ void check_schedule_missing_files(Engine& engine, OpenSchedule& tab, std::vector
         }
     }
     const catalog::CatalogResult<std::size_t> missing = check_files(engine, checks);
+    // The flags of any table examined may be written, a failure of a later table's aside.
+    if (std::any_of(checks.begin(), checks.end(), [](const auto& check) { return !check.second.examined.empty(); }))
+        after_media_flags_write(engine, context);
     if (missing) mark_rows(tab, checks, prefix);
     report(engine, tab.day.date, missing, notes);
     tab.refresh_grid(engine);
@@ -212,7 +217,7 @@ EngineResult<protocol::ScheduleState> handle(Engine& engine, const SessionContex
             tab->day.modified = false;
         }
         // After a save the check has run already; a question first waits for the answer.
-        if (!had_changes && !exported->ask_overwrite) check_schedule_missing_files(engine, *tab, notes);
+        if (!had_changes && !exported->ask_overwrite) check_schedule_missing_files(engine, context, *tab, notes);
     }
     tab->refresh_grid(engine);
     protocol::ScheduleState state = schedule_state(engine, *tab, {}, std::nullopt, std::move(notes));

@@ -158,7 +158,7 @@ EngineResult<ScheduleSaveOutcome> save_schedule_day(Engine& engine, const Sessio
         else outcome.notes.push_back(log.error().message());
         tab.edited_keys.clear();
     }
-    check_schedule_missing_files(engine, tab, outcome.notes);
+    check_schedule_missing_files(engine, context, tab, outcome.notes);
     if (tab.settings.export_when_save && day_exportable(engine, context, tab))
         outcome.export_result = export_open_day(engine, context, tab, false, outcome.notes);
     return outcome;

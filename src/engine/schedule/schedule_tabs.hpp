@@ -85,8 +85,10 @@ EngineResult<ScheduleSaveOutcome> save_schedule_day(Engine& engine, const Sessio
 // 0 by whether its files are on disk, writes MediaExist in the catalog, rebuilds the grid and
 // adds at most one note ("[25-12-2026] 3 missing files found."). Streams ("://") and paths
 // named by date ("<yyyy>", "<MM>", "<dd>") are not tested; files of a source that is not a
-// folder count as present. Never fails: a catalog failure becomes the note.
-void check_schedule_missing_files(Engine& engine, OpenSchedule& tab, std::vector<std::string>& notes);
+// folder count as present. Flags written end in after_media_flags_write. Never fails: a
+// catalog failure becomes the note.
+void check_schedule_missing_files(Engine& engine, const SessionContext& context, OpenSchedule& tab,
+                                  std::vector<std::string>& notes);
 
 // Writes the tab's day for the playout and, unless that asks to overwrite, the same stored day
 // of the channels that share its playlist when it broadcasts its edits; their failures become

@@ -55,10 +55,6 @@ constexpr std::size_t kFlagChunk = 2000;
 // The captions of the file fields, in field order, before translation.
 constexpr std::array<std::string_view, 3> kFieldCaptions = {"File", "File audio", "Radio File audio"};
 
-// The tables whose elements the grids show and whose MediaExist the check may write.
-constexpr std::array<catalog::TableRef, 7> kChangedTables = {"songs", "clips",     "commercials", "programs",
-                                                              "shows", "voiceover", "announces"};
-
 const std::string kRule(49, '=');
 
 // The menu's caption of a table, its name for a table the menu does not list.
@@ -113,8 +109,9 @@ ReportWords report_words(Engine& engine) {
     words.title_shows = names.translate("Title Shows");
     words.title_episode = names.translate("Title Episode");
     words.title = names.translate("Title");
-    // The display tables are the tables whose grids are told changed.
-    for (const catalog::TableRef table : kChangedTables) words.table_names.emplace(table.name(), names.table_name(table.name()));
+    // The display tables are the tables whose grids show the flags.
+    for (const catalog::TableTraits& row : catalog::all_table_traits())
+        if (row.has(catalog::TableTrait::MediaFlags)) words.table_names.emplace(row.name, names.table_name(row.name));
     return words;
 }
 
@@ -264,7 +261,7 @@ struct FlagWriting {
 
 // The change told, the count logged and the report answered.
 Later<Out> report_missing(Engine& engine, FlagWriting& writing) {
-    for (const catalog::TableRef table : kChangedTables) (void)after_write(engine, writing.context, table, WriteKind::announce);
+    after_media_flags_write(engine, writing.context);
     Findings& findings = *writing.findings;
     log_line(engine, writing.context, fmt::format("{} missing files found", findings.missing));
     Out out = std::move(findings.report);

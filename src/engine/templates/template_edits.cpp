@@ -6,6 +6,7 @@
 
 #include "catalog/clocks_and_templates.hpp"
 #include "domain/date_time.hpp"
+#include "engine/core/after_write.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/editor_helpers.hpp"
 #include "engine/core/engine.hpp"
@@ -287,6 +288,7 @@ EngineResult<protocol::TemplateState> handle(Engine& engine, const SessionContex
         for (std::size_t i = 0; i < rows.size() && i < saved->size(); ++i) rows[i].id = (*saved)[i];
         tab->stored_ids = std::move(*saved);
         tab->head.modify_date = now;
+        (void)after_write(engine, context, "template_week", WriteKind::document);
     }
     tab->refresh_grid(engine);
     protocol::TemplateState state = template_state(engine, *tab, std::move(run.keys));

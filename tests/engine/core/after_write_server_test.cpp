@@ -1,8 +1,10 @@
 // What follows a write, path by path, on the MySQL catalog of the harness's MariaDB: every
 // path that writes a table (a sheet's save, a change of many, a grid's deletion, a setup save,
-// a send, a channel copy) leaves behind the files that mirror that table for the playout system and the
-// desktop program, and the users and rights read again, whichever path it was.
+// a send, a channel copy, a document's save) leaves behind the files that mirror that table for
+// the playout system and the desktop program, and the users and rights read again, whichever
+// path it was; and a document's save tells the grids of the tables it wrote.
 
+#include "engine/core/change_events.hpp"
 #include "engine/core/engine.hpp"
 #include "engine_on_database.hpp"
 
@@ -16,6 +18,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 namespace after_write_server_test {
@@ -26,7 +29,9 @@ using nuv::testing::parsed;
 namespace fs = std::filesystem;
 
 // RDX sends to TVX and copies tables from RDY. Clips 40 and 42 are split clips, 41 is not;
-// commercial 30 plays today; bea is a second manager.
+// commercial 30 plays today; bea is a second manager. The documents of RDX: clock 60 holds song
+// 10, template 61 runs it on Mondays at 06:00, composition 62 plays it too; manual playlist 63,
+// rule 70 and the day of 5 January 2024 with one note.
 constexpr const char* kData = R"(
 INSERT INTO zn_source (ID, Name, Type, Path) VALUES (1, 'Disco', 0, ''), (2, 'Diretta', 1, '');
 INSERT INTO zn_channel (ID, Acronym, Name, Type, LengthFormat) VALUES
@@ -41,6 +46,22 @@ INSERT INTO zn_commercials_scheduling (ID, IDCommercial, DateStart, DateEnd, Day
   (1, 30, CURDATE(), CURDATE(), '1111111', '930', 1);
 INSERT INTO zn_settings (ID, Channel, Type, TableName, GroupName, Category, ID_Value, MixOut, ModeMixOut) VALUES
   (1, 'RDX', 1, 'songs', 'Pop', '', 0, 2000, 'Fade'), (2, 'RDX', 1, 'songs', 'Rock', '', 0, 1000, 'Fade');
+INSERT INTO zn_songs (ID, Channel, Code, Title, Artist, Duration) VALUES
+  (10, 'RDX', 'S10', 'Dieci', 'Uno', 180000), (11, 'RDX', 'S11', 'Undici', 'Due', 200000);
+INSERT INTO zn_clock_list (ID, Channel, Name, Duration) VALUES (60, 'RDX', 'Mattina', 3600000);
+INSERT INTO zn_clock_element (ID_Clock, Channel, Position, Table_Element, ID_Element, Title, Duration) VALUES
+  (60, 'RDX', 0, 'zn_songs', 10, 'Dieci', 180000);
+INSERT INTO zn_template (ID, Channel, Name, Type) VALUES (61, 'RDX', 'Settimana', 0);
+INSERT INTO zn_template_week (ID, Channel, ID_Template, ID_Clock, DayOfWeek, BeginHour) VALUES
+  (101, 'RDX', 61, 60, 1, 21600000);
+INSERT INTO zn_compositions (ID, Channel, Description) VALUES (62, 'RDX', 'Mattino');
+INSERT INTO zn_compositions_detail (IDComposition, Position, Table_Element, ID_Element, Duration, Mode, Command,
+    ValidityTime, Chain, ValidityDayOfWeek, ValidityGroup, GainDB, Agc) VALUES
+  (62, 1, 'zn_songs', 10, 180000, 'F', '', 0, 0, 255, 0, 0, 0);
+INSERT INTO zn_manual_playlist (ID, Channel, Description, Duration) VALUES (63, 'RDX', 'Estate', 0);
+INSERT INTO zn_rules (ID, Channel, Description) VALUES (70, 'RDX', 'Niente doppioni');
+INSERT INTO zn_playlist (Channel, DT_Element, Position, Table_Element, ID_Element, Title, Note, Duration, Id_Id) VALUES
+  ('RDX', '2024-01-05', 1, 'NOTE', 0, 'Buongiorno', 'Buongiorno', 5000, 'n1');
 )";
 
 class AfterWriteOnDatabase : public nuv::testing::EngineOnDatabase {
@@ -112,6 +133,25 @@ public:
         wait_for_the_job();
     }
 
+    // A document's tab opened by its command, and a command on it.
+    std::uint64_t tab(std::string_view open) { return sheet_of(ok(run(open, anna_))); }
+    void on(std::uint64_t sheet, std::string_view command, std::string_view members = "") {
+        ok(run(fmt::format(R"({{"cmd": "{}", "sheet": {}{}{}}})", command, sheet, members.empty() ? "" : ", ", members),
+               anna_));
+    }
+    std::uint64_t element_tab(std::string_view table, std::string_view id) {
+        return tab(fmt::format(R"({{"cmd": "open_element", "grid": {}{}}})", grid(table, anna_), id));
+    }
+
+    // The tables the last command told changed, in order.
+    std::vector<std::string> announced() const {
+        std::vector<std::string> tables;
+        for (const engine::SeqEvent& event : events_)
+            if (const auto* changed = std::get_if<engine::TableChanged>(&event.event))
+                tables.emplace_back(changed->table.name());
+        return tables;
+    }
+
     // bea's user type as the engine holds it; none when the engine knows no bea.
     std::string bea() const {
         for (const catalog::UserAccount& account : engine_->rights.users)
@@ -130,6 +170,9 @@ struct Case {
     std::vector<const char*> files;
     // bea's user type as the engine holds it after the write.
     const char* bea;
+    // The tables the write's last command told changed, in order; not looked at when empty (a
+    // job's end tells them on a later turn).
+    std::vector<const char*> announced = {};
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.path << " of " << c.table; }
@@ -142,6 +185,9 @@ TEST_P(AfterEveryWrite, LeavesTheTablesFilesAndRightsInStep) {
     c.write(*this);
     for (const char* file : c.files) EXPECT_TRUE(fs::exists(shared() / file)) << file;
     EXPECT_EQ(bea(), c.bea);
+    if (!c.announced.empty()) {
+        EXPECT_EQ(announced(), std::vector<std::string>(c.announced.begin(), c.announced.end()));
+    }
 }
 
 constexpr const char* kAddXml = "Data/RDX/ADVBanner/ADD.xml";
@@ -198,7 +244,50 @@ INSTANTIATE_TEST_SUITE_P(
              {kSettings}, "M"},
         Case{"setup_save", "users",
              [](T& t) { t.save_setup("users", 2, R"({"User": "bea", "Pwd": "", "UserType": "I"})"); }, {}, "I"},
-        Case{"deletion", "users", [](T& t) { t.remove("users", "[2]"); }, {}, "none"}),
+        Case{"deletion", "users", [](T& t) { t.remove("users", "[2]"); }, {}, "none"},
+        // The documents, each saved by its editor.
+        Case{"document", "clock_list",
+             [](T& t) { t.on(t.tab(R"({"cmd": "open_clock", "id": 60})"), "save_clock_head", R"("head": {"name": "Sera"})"); },
+             {}, "M", {"clock_list"}},
+        Case{"document", "clock_element",
+             [](T& t) { t.on(t.tab(R"({"cmd": "open_clock", "id": 60})"), "clock_edit", R"("edit": {"op": "delete", "keys": [1]})"); },
+             {}, "M", {"clock_element", "clock_list"}},
+        Case{"document", "template",
+             [](T& t) {
+                 t.on(t.tab(R"({"cmd": "open_template", "id": 61})"), "save_template_head", R"("head": {"name": "Estate"})");
+             },
+             {}, "M", {"template"}},
+        Case{"document", "template_week",
+             [](T& t) {
+                 t.on(t.tab(R"({"cmd": "open_template", "id": 61})"), "template_edit",
+                      R"("edit": {"op": "begin", "key": 1, "text": "07:00:00"})");
+             },
+             {}, "M", {"template_week"}},
+        Case{"document", "compositions",
+             [](T& t) { t.on(t.element_tab("compositions", R"(, "id": 62)"), "save_composition", R"("description": "Sera")"); },
+             {"Data/RDX/Compositions/Sera.xml"}, "M", {"compositions"}},
+        Case{"document", "manual_playlist",
+             [](T& t) {
+                 t.on(t.tab(R"({"cmd": "open_playlist", "id": 63})"), "save_playlist", R"("description": "Inverno", "export": false)");
+             },
+             {}, "M", {"manual_playlist"}},
+        Case{"document", "playlist",
+             [](T& t) { t.on(t.tab(R"({"cmd": "open_schedule", "date": "2024-01-05"})"), "save_schedule"); },
+             {}, "M", {"playlist"}},
+        Case{"document", "song_packet", [](T& t) { t.ok(t.run(R"({"cmd": "save_song_packet", "song": 10, "similar": [11]})", t.anna_)); },
+             {}, "M", {"song_packet"}},
+        Case{"document", "artist_packet",
+             [](T& t) {
+                 t.ok(t.run(R"({"cmd": "save_artist_packet", "packet": {"id": null, "artist": "Uno", "values": ["Due"]}})",
+                            t.anna_));
+             },
+             {}, "M", {"artist_packet"}},
+        Case{"document", "rules",
+             [](T& t) {
+                 t.on(t.element_tab("rules", ""), "save_rule",
+                      R"("rule": {"description": "Artisti", "details": [{"rule_type": 0, "fieldname": "artist", "distance": 3600000}]})");
+             },
+             {}, "M", {"rules"}}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.path) + "_" + info.param.table; });
 
 }  // namespace after_write_server_test

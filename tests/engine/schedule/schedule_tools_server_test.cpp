@@ -2,6 +2,7 @@
 // whose files are missing, the note form of a day's row and the deletion of a day, on the MySQL
 // catalog of the harness's MariaDB with a shared folder and a folder of media files.
 
+#include "engine/core/change_events.hpp"
 #include "engine_on_database.hpp"
 
 #include <fmt/format.h>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace schedule_tools_test {
@@ -87,6 +89,14 @@ protected:
         EXPECT_TRUE(opened.contains("Ok")) << opened.dump();
         return opened["Ok"].value("sheet", std::uint64_t{0});
     }
+    // The tables the last command told changed, in order.
+    std::vector<std::string> changed_tables() const {
+        std::vector<std::string> tables;
+        for (const engine::SeqEvent& event : events_)
+            if (const auto* changed = std::get_if<engine::TableChanged>(&event.event))
+                tables.emplace_back(changed->table.name());
+        return tables;
+    }
 };
 
 TEST_F(ScheduleToolsOnDatabase, SaveReportsMissingFilesAndFlagsEveryExaminedElement) {
@@ -100,6 +110,9 @@ TEST_F(ScheduleToolsOnDatabase, SaveReportsMissingFilesAndFlagsEveryExaminedElem
               (std::vector<std::string>{"1", "0", "1", "1", "1", "0"}));
     EXPECT_EQ(column(fmt::format("SELECT MediaExist FROM {}.zn_clips ORDER BY ID", schema_->name())),
               (std::vector<std::string>{"0", "1"}));
+    // The day, then the tables whose grids show the flags, as the tools' check tells them.
+    EXPECT_EQ(changed_tables(), (std::vector<std::string>{"playlist", "songs", "clips", "commercials", "announces",
+                                                          "voiceover", "programs", "shows"}));
 }
 
 TEST_F(ScheduleToolsOnDatabase, ChannelWithoutTheCheckWritesNothing) {
@@ -110,6 +123,7 @@ TEST_F(ScheduleToolsOnDatabase, ChannelWithoutTheCheckWritesNothing) {
     EXPECT_FALSE(saved["Ok"].contains("notes")) << saved.dump();
     EXPECT_EQ(column(fmt::format("SELECT MediaExist FROM {}.zn_songs WHERE ID=2", schema_->name())),
               (std::vector<std::string>{"1"}));
+    EXPECT_EQ(changed_tables(), (std::vector<std::string>{"playlist"}));
 }
 
 TEST_F(ScheduleToolsOnDatabase, NoteFormOfANoteRowAndRefusals) {

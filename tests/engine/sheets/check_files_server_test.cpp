@@ -368,9 +368,10 @@ TEST_F(CheckFilesOnEngineThread, OtherSessionsAreServedWhileTheFilesAreLookedUp)
     ASSERT_TRUE(reply.contains("Ok")) << reply.dump();
     EXPECT_EQ(reply["Ok"].value("summary", ""), "9 elementi controllati, 5 con file mancanti");
     EXPECT_EQ(reply["Ok"]["rows"].size(), 5u);
-    // The grids' tables were told changed, after the lookups and before the reply.
-    EXPECT_EQ(checking->changed_before, (std::vector<std::string>{"songs", "clips", "commercials", "programs", "shows",
-                                                                   "voiceover", "announces"}));
+    // The tables whose grids show the flags were told changed, after the lookups and before the
+    // reply, in the order of the table of tables.
+    EXPECT_EQ(checking->changed_before, (std::vector<std::string>{"songs", "clips", "commercials", "announces",
+                                                                   "voiceover", "programs", "shows"}));
     EXPECT_EQ(flags("zn_songs"), "1:1 2:0 3:1 4:5 5:0 6:0 7:1 8:0 9:5 10:5 ");
     EXPECT_EQ(flags("zn_programs_segment"), "11:0 12:5 13:5 ");
     EXPECT_TRUE(logged("(Channel:R1)(User=anna) 5 missing files found\r\n")) << todays_log();
@@ -472,8 +473,8 @@ TEST_F(CheckFilesOnEngineThread, TheFlagsAreWrittenTwoThousandAtATime) {
         EXPECT_EQ(turns, c.turns);
         EXPECT_EQ(flagged_songs(), c.flagged);
         EXPECT_EQ(flags("zn_clips"), "1:1 ");
-        EXPECT_EQ(checking->changed_before, (std::vector<std::string>{"songs", "clips", "commercials", "programs",
-                                                                       "shows", "voiceover", "announces"}));
+        EXPECT_EQ(checking->changed_before, (std::vector<std::string>{"songs", "clips", "commercials", "announces",
+                                                                       "voiceover", "programs", "shows"}));
     }
 }
 
