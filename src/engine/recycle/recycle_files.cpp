@@ -55,11 +55,10 @@ std::string computer_name(const Engine& engine) {
 
 // The rows of the grid whose id cell equals one of the values and is an integer, in the
 // grid's order.
-std::vector<std::int64_t> chosen_recycle_ids(Engine& engine, std::uint64_t grid, std::span<const Value> values) {
+std::vector<std::int64_t> chosen_recycle_ids(const OpenGrid& grid, std::span<const Value> values) {
     std::vector<std::int64_t> ids;
-    const auto found = engine.open_grids.find(grid);
-    if (found == engine.open_grids.end() || !found->second.data) return ids;
-    const grid::GridData& data = *found->second.data;
+    if (!grid.data) return ids;
+    const grid::GridData& data = *grid.data;
     for (std::size_t row = 0; row < data.rows.size(); ++row) {
         const Value* key = data.cell_by_name(row);
         if (!key || std::find(values.begin(), values.end(), *key) == values.end()) continue;
@@ -69,16 +68,16 @@ std::vector<std::int64_t> chosen_recycle_ids(Engine& engine, std::uint64_t grid,
 }
 
 EngineResult<OpenGrid*> check_recycle_grid(Engine& engine, const SessionContext& context, std::uint64_t id) {
-    OpenGrid* grid = NUV_TRY(get_open_grid(engine, id));
+    OpenGrid* grid = NUV_TRY(owned_grid(engine, context, id));
     if (grid->table != kRecycleTable) return fail(CommandError::invalid("non è la lista del cestino"));
     if (has_right(engine, context, kRecycleTable) != Access::Full)
         return fail(CommandError::invalid("cestino: sola lettura"));
     return grid;
 }
 
-EngineResult<std::vector<RecycleEntry>> chosen_entries(Engine& engine, std::uint64_t grid,
+EngineResult<std::vector<RecycleEntry>> chosen_entries(Engine& engine, const OpenGrid& grid,
                                                        std::span<const Value> values) {
-    std::vector<std::int64_t> ids = chosen_recycle_ids(engine, grid, values);
+    std::vector<std::int64_t> ids = chosen_recycle_ids(grid, values);
     auto entries = transfers(engine).recycle_bin_entries(std::move(ids), std::nullopt);
     if (!entries) return fail(CommandError::invalid(entries.error().message()));
     return std::move(entries).value();
@@ -336,8 +335,8 @@ EngineResult<protocol::Recycled> handle(Engine& engine, const SessionContext& co
 
 EngineResult<protocol::Recycled> handle(Engine& engine, const SessionContext& context,
                                         const protocol::command::RecycleRestore& command) {
-    NUV_TRY(check_recycle_grid(engine, context, command.grid));
-    const std::vector<RecycleEntry> entries = NUV_TRY(chosen_entries(engine, command.grid, command.ids));
+    const OpenGrid* grid = NUV_TRY(check_recycle_grid(engine, context, command.grid));
+    const std::vector<RecycleEntry> entries = NUV_TRY(chosen_entries(engine, *grid, command.ids));
     const std::string bin_folder = recycle_bin_folder(engine);
     const BinFolders bins(engine);
     protocol::Recycled outcome;
@@ -390,8 +389,8 @@ EngineResult<protocol::Recycled> handle(Engine& engine, const SessionContext& co
 
 EngineResult<protocol::Deleted> delete_recyclebin_rows(Engine& engine, const SessionContext& context,
                                                        std::uint64_t grid, std::span<const Value> ids) {
-    NUV_TRY(check_recycle_grid(engine, context, grid));
-    const std::vector<RecycleEntry> entries = NUV_TRY(chosen_entries(engine, grid, ids));
+    const OpenGrid* bin = NUV_TRY(check_recycle_grid(engine, context, grid));
+    const std::vector<RecycleEntry> entries = NUV_TRY(chosen_entries(engine, *bin, ids));
     const std::string bin_folder = recycle_bin_folder(engine);
     const BinFolders bins(engine);
     protocol::Deleted outcome;

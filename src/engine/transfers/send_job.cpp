@@ -12,6 +12,7 @@
 #include "engine/core/after_write.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/change_events.hpp"
+#include "engine/core/open_grids.hpp"
 #include "engine/media/media_convert.hpp"
 #include "engine/site/engine_log.hpp"
 #include "engine/site/events_files.hpp"
@@ -235,9 +236,8 @@ EngineResult<protocol::ImportStatus> handle(Engine& engine, const SessionContext
     NUV_TRY(check_no_running_job(engine));
     const std::vector<catalog::SentCopy> existing = NUV_TRY(
         transfers(engine).find_sent_copy(prepared.source_table, prepared.target_table, prepared.ids, prepared.channels));
-    const auto grid = engine.open_grids.find(command.grid);
-    if (grid == engine.open_grids.end()) return fail(CommandError::unknown_grid(command.grid));
-    const std::vector<std::string> titles = titles_of(grid->second, prepared.source_table, prepared.ids);
+    const OpenGrid* grid = NUV_TRY(owned_grid(engine, context, command.grid));
+    const std::vector<std::string> titles = titles_of(*grid, prepared.source_table, prepared.ids);
 
     auto state = std::make_shared<SendJobState>(prepared.source_table, prepared.target_table);
     state->duplicate_file = command.duplicate_file;

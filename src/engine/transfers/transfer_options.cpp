@@ -7,6 +7,7 @@
 #include "catalog/transfers_and_recycle_bin.hpp"
 #include "domain/text.hpp"
 #include "engine/core/catalog_access.hpp"
+#include "engine/core/open_grids.hpp"
 #include "engine/core/sessions.hpp"
 
 #include <fmt/format.h>
@@ -76,11 +77,12 @@ EngineResult<protocol::ChannelCopyOptions> handle(Engine& engine, const SessionC
 }
 
 Result<catalog::TableRef, std::string> send_grid_table(Engine& engine, const SessionContext& context, std::uint64_t grid) {
-    const auto open = engine.open_grids.find(grid);
-    if (open == engine.open_grids.end()) return fail(std::string("griglia non aperta"));
-    const std::optional<catalog::TableRef> table = open->second.table;
+    // Another session's grid is one that is not open, as for every grid command.
+    const auto open = owned_grid(engine, context, grid);
+    if (!open) return fail(std::string("griglia non aperta"));
+    const std::optional<catalog::TableRef> table = (*open)->table;
     if (!table || !(*table)->send.sent())
-        return fail(fmt::format("{}: gli elementi non si inviano ad altri canali", domain::ascii_lower(open->second.name)));
+        return fail(fmt::format("{}: gli elementi non si inviano ad altri canali", domain::ascii_lower((*open)->name)));
     if (has_right(engine, context, *table) != Access::Full) return fail(fmt::format("{}: sola lettura", *table));
     return *table;
 }

@@ -37,9 +37,9 @@ bool may_replace_table(const Engine& engine, const SessionContext& context, std:
 EngineResult<protocol::ChannelCopyOptions> handle(Engine& engine, const SessionContext& context,
                                                   const protocol::command::ChannelCopyOptions& command);
 
-// The grid's table in ASCII lower case when its elements may be sent and the caller may
-// change them; else why not ("griglia non aperta", "{}: gli elementi non si inviano ad altri
-// canali", "{}: sola lettura").
+// The table of the caller's grid (owned_grid) when its elements may be sent and the caller
+// may change them; else why not ("griglia non aperta", "{}: gli elementi non si inviano ad
+// altri canali", "{}: sola lettura").
 Result<catalog::TableRef, std::string> send_grid_table(Engine& engine, const SessionContext& context, std::uint64_t grid);
 
 // (acronym, name) of the channels that may receive elements of the table, in order: for
