@@ -37,14 +37,6 @@ int write_all(int fd, std::string_view bytes) {
     return 0;
 }
 
-// Fills the freshly created temporary file, flushed to disk when `sync`, and closes it; 0 or
-// errno. The caller removes it on failure.
-int fill_temporary(Descriptor& file, std::string_view bytes, bool sync) {
-    if (const int error = write_all(file.get(), bytes)) return error;
-    if (sync && ::fsync(file.get()) != 0) return errno;
-    return file.close();
-}
-
 // How many temporary names a write tries: a name is taken only by something planted there
 // or by a writer that drew the same number, so one retry is nearly always enough.
 constexpr int kTemporaryAttempts = 8;
@@ -155,93 +147,70 @@ int create_folder_of(const std::filesystem::path& target) {
     return error.value();
 }
 
-// A new, empty temporary file of the target with the permission bits `mode` (less the
-// umask): its path and descriptor, or errno.
-Result<std::pair<std::filesystem::path, Descriptor>, int> create_temporary(const std::filesystem::path& target,
-                                                                              const RandomSource& random, unsigned mode) {
+// A new, empty temporary for the entry `name` of the folder `folder`, beside it: created
+// exclusively and never through a link, with the permission bits `mode` less the umask. A
+// regular file standing at the name lends its own bits, within `mode`: a file its owner closed
+// to others (a configuration holding the database's password) stays closed when the system
+// rewrites it, whatever the process's umask; a link standing there lends none of the file it
+// names. The temporary's name and descriptor, or errno with nothing left behind.
+Result<std::pair<std::string, Descriptor>, int> create_temporary_in(int folder, std::string_view name, unsigned mode,
+                                                                    const RandomSource& random) {
+    const std::string own(name);
     int error = EEXIST;
     for (int attempt = 0; attempt < kTemporaryAttempts && error == EEXIST; ++attempt) {
-        std::filesystem::path temporary = temporary_path(target, random());
+        std::string temporary = temporary_path(std::filesystem::path(own), random()).filename().string();
         // O_EXCL: only a file created here and now is written, never one that stands at
         // the name, a symbolic link included (O_NOFOLLOW says so once more).
-        Descriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+        Descriptor file(::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
         if (file.get() < 0) {
             error = errno;
             continue;
         }
-        return std::pair<std::filesystem::path, Descriptor>(std::move(temporary), std::move(file));
+        struct stat replaced {};
+        if (::fstatat(folder, own.c_str(), &replaced, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(replaced.st_mode) &&
+            ::fchmod(file.get(), replaced.st_mode & mode & 0777) != 0) {
+            error = errno;
+            ::unlinkat(folder, temporary.c_str(), 0);
+            return fail(error);
+        }
+        return std::pair<std::string, Descriptor>(std::move(temporary), std::move(file));
     }
     return fail(error);
-}
-
-// A new temporary file of the target holding the bytes (flushed to disk when `sync`): its
-// path, or errno with nothing left behind. It takes the permission bits of the file it
-// replaces: a file its owner closed to others (a configuration holding the database's
-// password) stays closed when the system rewrites it, whatever the process's umask.
-Result<std::filesystem::path, int> write_temporary(const std::filesystem::path& target, std::string_view bytes,
-                                                   const RandomSource& random, bool sync) {
-    auto created = NUV_TRY(create_temporary(target, random, 0666));
-    auto& [temporary, file] = created;
-    int error = 0;
-    // The target's own entry: a link standing there lends no bits of the file it names.
-    struct stat replaced {};
-    if (::lstat(target.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode) &&
-        ::fchmod(file.get(), replaced.st_mode & 0777) != 0)
-        error = errno;
-    if (error == 0) error = fill_temporary(file, bytes, sync);
-    if (error != 0) {
-        ::unlink(temporary.c_str());
-        return fail(error);
-    }
-    return std::move(temporary);
-}
-
-// Puts the temporary in the target's place; 0 or errno, the temporary removed on failure.
-// rename replaces the target's own entry: a link standing there is replaced, and the file it
-// points to is left as it was.
-int replace_with(const std::filesystem::path& temporary, const std::filesystem::path& target) {
-    if (::rename(temporary.c_str(), target.c_str()) == 0) return 0;
-    const int error = errno;
-    ::unlink(temporary.c_str());
-    return error;
 }
 
 }  // namespace
 
 ConfigResult<AtomicFileWriter> AtomicFileWriter::create(const std::filesystem::path& target, unsigned mode) {
+    return create(target, mode, system_random);
+}
+
+ConfigResult<AtomicFileWriter> AtomicFileWriter::create(const std::filesystem::path& target, unsigned mode,
+                                                        const RandomSource& random) {
     if (const int error = create_folder_of(target)) return fail(ConfigError::io(error));
     std::filesystem::path folder = target.parent_path();
     if (folder.empty()) folder = ".";
     const int fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return fail(last_os_error());
-    return create_in(fd, target.parent_path(), target.filename().string(), mode);
+    return create_in(fd, target.parent_path(), target.filename().string(), mode, random);
 }
 
 ConfigResult<AtomicFileWriter> AtomicFileWriter::create(const OpenFolder& folder, std::string_view name, unsigned mode) {
     const int fd = ::fcntl(folder.fd(), F_DUPFD_CLOEXEC, 0);
     if (fd < 0) return fail(last_os_error());
-    return create_in(fd, folder.path(), name, mode);
+    return create_in(fd, folder.path(), name, mode, system_random);
 }
 
 ConfigResult<AtomicFileWriter> AtomicFileWriter::create_in(int folder, std::filesystem::path folder_path,
-                                                           std::string_view name, unsigned mode) {
+                                                           std::string_view name, unsigned mode,
+                                                           const RandomSource& random) {
     Descriptor held(folder);
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos)
         return fail(ConfigError::outside((folder_path / name).string()));
-    int error = EEXIST;
-    for (int attempt = 0; attempt < kTemporaryAttempts && error == EEXIST; ++attempt) {
-        std::string temporary = temporary_path(std::filesystem::path(name), system_random()).filename().string();
-        // O_EXCL: only a file created here and now is written, never one that stands at
-        // the name, a symbolic link included (O_NOFOLLOW says so once more).
-        const int fd =
-            ::openat(held.get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd < 0) {
-            error = errno;
-            continue;
-        }
-        return AtomicFileWriter(held.release(), std::move(folder_path), std::string(name), std::move(temporary), fd);
-    }
-    return fail(ConfigError::io(error));
+    auto created = create_temporary_in(held.get(), name, mode, random);
+    if (!created) return fail(ConfigError::io(created.error()));
+    auto& [temporary, file] = *created;
+    return AtomicFileWriter(held.release(), std::move(folder_path), std::string(name), std::move(temporary),
+                            file.release());
 }
 
 AtomicFileWriter::AtomicFileWriter(AtomicFileWriter&& other) noexcept
@@ -286,17 +255,15 @@ ConfigResult<void> AtomicFileWriter::commit() {
 
 ConfigResult<void> write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
                                                 const RandomSource& random) {
-    if (const int error = create_folder_of(target)) return fail(ConfigError::io(error));
-    auto temporary = write_temporary(target, bytes, random, true);
-    if (!temporary) return fail(ConfigError::io(temporary.error()));
-    if (const int error = replace_with(*temporary, target)) return fail(ConfigError::io(error));
-    return {};
+    auto writer = NUV_TRY(AtomicFileWriter::create(target, 0666, random));
+    NUV_TRY(writer.write(bytes));
+    return writer.commit();
 }
 
 std::vector<ConfigResult<void>> write_files_atomically(std::span<const FileToWrite> files,
                                                        const std::stop_token& stop) {
     std::vector<int> errors(files.size(), 0);
-    std::vector<std::filesystem::path> temporaries(files.size());
+    std::vector<std::string> temporaries(files.size());  // names in their folders
     // The folders of the files, each opened once: their file systems are synced and their
     // entries flushed through them.
     std::map<std::filesystem::path, Descriptor> folders;
@@ -319,9 +286,17 @@ std::vector<ConfigResult<void>> write_files_atomically(std::span<const FileToWri
             found = folders.emplace(folder, std::move(opened)).first;
         }
         folder_of[i] = &found->second;
-        auto temporary = write_temporary(target, files[i].bytes, system_random, false);
-        if (!temporary) errors[i] = temporary.error();
-        else temporaries[i] = std::move(*temporary);
+        // The bytes are made durable for all the files at once below, not file by file.
+        auto created = create_temporary_in(found->second.get(), target.filename().string(), 0666, system_random);
+        if (!created) {
+            errors[i] = created.error();
+            continue;
+        }
+        auto& [temporary, file] = *created;
+        errors[i] = write_all(file.get(), files[i].bytes);
+        if (errors[i] == 0) errors[i] = file.close();
+        if (errors[i] != 0) ::unlinkat(found->second.get(), temporary.c_str(), 0);
+        else temporaries[i] = std::move(temporary);
     }
     // One sync of each file system makes every temporary's bytes durable before any of them
     // takes its name.
@@ -342,14 +317,18 @@ std::vector<ConfigResult<void>> write_files_atomically(std::span<const FileToWri
             if (errors[i] == 0) errors[i] = ECANCELED;  // never started: stopped
             continue;
         }
+        const int folder = folder_of[i]->get();
         if (stop.stop_requested()) errors[i] = ECANCELED;
         else errors[i] = sync_errors[folder_of[i]];
+        // renameat replaces the name's own entry: a link standing there is replaced, and the
+        // file it points to is left as it was.
+        const std::string name = files[i].target.filename().string();
+        if (errors[i] == 0 && ::renameat(folder, temporaries[i].c_str(), folder, name.c_str()) != 0) errors[i] = errno;
         if (errors[i] != 0) {
-            ::unlink(temporaries[i].c_str());
+            ::unlinkat(folder, temporaries[i].c_str(), 0);
             continue;
         }
-        errors[i] = replace_with(temporaries[i], files[i].target);
-        if (errors[i] == 0) renamed_into.insert(folder_of[i]);
+        renamed_into.insert(folder_of[i]);
     }
     // The new names are durable once their folders are flushed.
     std::map<const Descriptor*, int> flushed;

@@ -2,10 +2,10 @@
 // The file-system helpers that every component uses for the files the system reads and
 // rewrites. Two rules hold throughout the code base, and these are their only homes:
 //
-// - A file that the system rewrites is written with `write_file_atomically` (many files at
-//   once with `write_files_atomically`, which flushes them together): the bytes go
-//   to a temporary file in the target's own folder, which then replaces the target in one
-//   rename. Another program (the desktop program, the playout system, the device manager)
+// - A file that the system rewrites is written with `write_file_atomically`, or in pieces
+//   with the `AtomicFileWriter` it is made of (many files at once with
+//   `write_files_atomically`, which flushes them together): the bytes go to a temporary file
+//   in the target's own folder, which then replaces the target in one rename. Another program (the desktop program, the playout system, the device manager)
 //   therefore sees the old file or the new one, never a part of either; on any failure the
 //   target is untouched and the temporary file is removed. The folders are shared with
 //   other programs and users, so the temporary gets a fresh random name for each write,
@@ -58,14 +58,14 @@ struct FileEnd {
 };
 ConfigResult<std::optional<FileEnd>> read_file_end(const std::filesystem::path& path, std::uint64_t max_bytes);
 
-// Writes `bytes` as the new content of `target`. Missing folders on the way are created
-// (permission bits 0777 less the umask). The temporary file is "{name}.{16 hex digits}.tmp"
-// beside the target, the digits from the system's random source; it is created with
-// the permission bits of the file it replaces (0666 less the umask for a new file, or where a
-// link stands), exclusively and without following a link (a name that is taken is
-// passed over for another, a few times), flushed to disk and renamed over the target. A
-// target that is a symbolic link is replaced by the new file, never written through. Every
-// failure is ConfigError::Io.
+// Writes `bytes` as the new content of `target`, through an AtomicFileWriter: missing folders
+// on the way are created (permission bits 0777 less the umask); the temporary file is
+// "{name}.{16 hex digits}.tmp" beside the target, the digits from the system's random source;
+// it is created with the permission bits of the file it replaces (0666 less the umask for a
+// new file, or where a link stands), exclusively and without following a link (a name that is
+// taken is passed over for another, a few times), flushed to disk and renamed over the target,
+// and the folder is flushed so that the new name lasts. A target that is a symbolic link is
+// replaced by the new file, never written through. Every failure is ConfigError::Io.
 ConfigResult<void> write_file_atomically(const std::filesystem::path& target, std::string_view bytes);
 
 // The same with the random numbers of the temporary names taken from `random`, so that the
@@ -74,18 +74,24 @@ using RandomSource = std::function<std::uint64_t()>;
 ConfigResult<void> write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
                                                 const RandomSource& random);
 
-// A file written in pieces (a dump read from a program's output) that takes its target's
-// place only when committed, under the rules of write_file_atomically: the pieces go to a
-// fresh temporary beside the target, created exclusively and without following a link, with
-// the permission bits `mode` less the umask; commit flushes it to disk and renames it over
-// the target (a link there is replaced, never written through); a writer dropped before its
-// commit removes its temporary and leaves the target as it was. The writer holds its folder
+// The one writer of a file that replaces another (write_file_atomically is one, a dump read
+// from a program's output in pieces another), which takes its target's place only when
+// committed: the pieces go to a fresh temporary beside the target, created exclusively and
+// without following a link, with the permission bits `mode` less the umask, or those of the
+// regular file it replaces within `mode` (a file its owner closed to others stays closed,
+// whatever the process's umask; a link there lends none); commit flushes it to disk, renames
+// it over the target (a link there is replaced, never written through) and flushes the
+// folder; a writer dropped before its commit removes its temporary and leaves the target as
+// it was. The writer holds its folder
 // open from its creation: the temporary, the rename and the flush all happen in the folder
 // it was created in, however the folder's name is moved meanwhile.
 class AtomicFileWriter {
 public:
     // The target's folder (created when missing) is found by its path, links followed.
     static ConfigResult<AtomicFileWriter> create(const std::filesystem::path& target, unsigned mode = 0666);
+    // The same with the random numbers of the temporary names taken from `random`.
+    static ConfigResult<AtomicFileWriter> create(const std::filesystem::path& target, unsigned mode,
+                                                 const RandomSource& random);
     // The target is one name of a folder held open (open_folder.hpp): nothing is looked up
     // by path.
     static ConfigResult<AtomicFileWriter> create(const OpenFolder& folder, std::string_view name, unsigned mode = 0666);
@@ -106,7 +112,7 @@ private:
         : folder_(folder), folder_path_(std::move(folder_path)), name_(std::move(name)),
           temporary_name_(std::move(temporary_name)), fd_(fd) {}
     static ConfigResult<AtomicFileWriter> create_in(int folder, std::filesystem::path folder_path, std::string_view name,
-                                                    unsigned mode);
+                                                    unsigned mode, const RandomSource& random);
     void discard() noexcept;
 
     int folder_ = -1;  // the folder's own descriptor, closed with the writer
@@ -117,8 +123,10 @@ private:
     std::uint64_t size_ = 0;
 };
 
-// Many files written as write_file_atomically writes one, with a few flushes to disk in all
-// rather than one per file: every file's bytes go to its own temporary, then one sync of each
+// Many files written as write_file_atomically writes one, its temporaries made the same way
+// (their permission bits too), with a few flushes to disk in all rather than one per file (a
+// writer per file would also hold a descriptor each): every file's bytes go to its own
+// temporary, then one sync of each
 // file system that holds them (syncfs), then the renames, then one flush of each folder. A
 // file is never seen partly written under its name, and a file reported written is on disk
 // under its name when the call returns. One result per file, in their order; a stop between

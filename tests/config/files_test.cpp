@@ -1,5 +1,6 @@
 #include "config/files.hpp"
 
+#include "config/open_folder.hpp"
 #include "temp_folder.hpp"
 
 #include <gtest/gtest.h>
@@ -167,25 +168,29 @@ TEST(WriteFileAtomically, ConcurrentWritersLeaveOneCompleteVersion) {
 
 // A rewrite keeps the permission bits of the file it replaces, whatever the process's umask:
 // a configuration its owner closed to others (it holds the database's password) stays closed.
-// A new file, and one that replaces a link, get 0666 less the umask. Both writers alike.
+// A new file, and one that replaces a link, get 0666 less the umask. Every writer alike: one
+// file, many at once, one beneath a folder held open (the commercials' lists), and a writer
+// with bits of its own (a backup's 0660), which a replaced file never widens.
 TEST(WriteFileAtomically, ARewriteKeepsTheReplacedFilesPermissionBits) {
     struct Case {
         const char* what;
         std::optional<unsigned> before;  // the target's bits; none: no file there
         bool link = false;               // the target is a link to a file with those bits
         unsigned after;
+        unsigned after_0660;  // by the writer asked for 0660
     };
     const Case cases[] = {
-        {"owner only", 0600u, false, 0600u},
-        {"group may read", 0640u, false, 0640u},
-        {"open to all", 0666u, false, 0666u},
-        {"new file", std::nullopt, false, 0644u},
-        {"a link to an owner-only file", 0600u, true, 0644u},
+        {"owner only", 0600u, false, 0600u, 0600u},
+        {"group may read", 0640u, false, 0640u, 0640u},
+        {"open to all", 0666u, false, 0666u, 0660u},
+        {"new file", std::nullopt, false, 0644u, 0640u},
+        {"a link to an owner-only file", 0600u, true, 0644u, 0640u},
     };
+    enum class Writer { One, Many, Beneath, Backup };
     const mode_t umask_before = ::umask(022);
-    for (const bool many : {false, true})
+    for (const Writer writer : {Writer::One, Writer::Many, Writer::Beneath, Writer::Backup})
         for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.what) + (many ? ", many files" : ", one file"));
+            SCOPED_TRACE(std::string(c.what) + ", writer " + std::to_string(static_cast<int>(writer)));
             TempFolder folder;
             const auto target = folder / "Zentaro_Configuration.xml";
             if (c.before) {
@@ -193,17 +198,32 @@ TEST(WriteFileAtomically, ARewriteKeepsTheReplacedFilesPermissionBits) {
                 ASSERT_EQ(::chmod(file.c_str(), *c.before), 0);
                 if (c.link) std::filesystem::create_symlink(file, target);
             }
-            if (many) {
+            switch (writer) {
+            case Writer::One: ASSERT_TRUE(write_file_atomically(target, "new")); break;
+            case Writer::Many: {
                 const std::vector<nuv::config::FileToWrite> files = {{target, "new"}};
                 const auto results = write_files_atomically(files, std::stop_token());
                 ASSERT_TRUE(results.at(0));
-            } else {
-                ASSERT_TRUE(write_file_atomically(target, "new"));
+                break;
+            }
+            case Writer::Beneath: {
+                const auto held = nuv::config::OpenFolder::open_named(folder.path());
+                ASSERT_TRUE(held) << held.error().message();
+                ASSERT_TRUE(held->write_atomically("Zentaro_Configuration.xml", "new"));
+                break;
+            }
+            case Writer::Backup: {
+                auto backup = nuv::config::AtomicFileWriter::create(target, 0660);
+                ASSERT_TRUE(backup) << backup.error().message();
+                ASSERT_TRUE(backup->write("new"));
+                ASSERT_TRUE(backup->commit());
+                break;
+            }
             }
             struct stat written {};
             ASSERT_EQ(::lstat(target.c_str(), &written), 0);
             EXPECT_TRUE(S_ISREG(written.st_mode));
-            EXPECT_EQ(written.st_mode & 0777, c.after);
+            EXPECT_EQ(written.st_mode & 0777, writer == Writer::Backup ? c.after_0660 : c.after);
             EXPECT_EQ(TempFolder::read(target), "new");
         }
     ::umask(umask_before);
