@@ -162,19 +162,17 @@ Access has_right(const Engine& engine, const SessionContext& context, std::optio
     return table ? has_right(engine, context, *table) : Access::None;
 }
 
-std::optional<config::ViewStore> view_store(const Engine& engine, const catalog::ResolvedChannel& channel,
-                                            const std::optional<std::string>& user) {
+std::optional<config::ViewStore> view_store(const Engine& engine, const catalog::ResolvedChannel& channel) {
     std::optional<config::ViewStore> store;
     if (engine.start.view_store_source) store = engine.start.view_store_source(channel.code, channel.kind);
     else if (engine.start.default_view_store) store = engine.start.default_view_store;
-    if (store && user) store->computer = store->computer;  // the user does not change the folders
     return store;
 }
 
 std::optional<std::filesystem::path> channel_folder(const Engine& engine, std::string_view acronym) {
     auto resolved = resolve_channel(engine, acronym);
     if (!resolved) return std::nullopt;
-    std::optional<config::ViewStore> store = view_store(engine, *resolved, std::nullopt);
+    std::optional<config::ViewStore> store = view_store(engine, *resolved);
     if (!store) return std::nullopt;
     return store->views;
 }

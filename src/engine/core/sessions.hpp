@@ -75,10 +75,9 @@ Access has_right(const Engine& engine, const SessionContext& context, catalog::T
 // table gets no right (Access::None) for a caller with a user.
 Access has_right(const Engine& engine, const SessionContext& context, std::optional<catalog::TableRef> table);
 
-// The saved-view folders of a channel, for the user when one is given; none without a
-// view-store source or a default view store.
-std::optional<config::ViewStore> view_store(const Engine& engine, const catalog::ResolvedChannel& channel,
-                                            const std::optional<std::string>& user);
+// The saved-view folders of a channel, whoever the user (the folders are the computer's); none
+// without a view-store source or a default view store.
+std::optional<config::ViewStore> view_store(const Engine& engine, const catalog::ResolvedChannel& channel);
 
 // The views folder of a channel; none when the channel does not resolve.
 std::optional<std::filesystem::path> channel_folder(const Engine& engine, std::string_view acronym);

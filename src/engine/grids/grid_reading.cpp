@@ -45,7 +45,7 @@ OpenGrid new_grid(Engine& engine, const SessionContext& context, const protocol:
     grid.suffix = command.suffix;
     grid.channel = context.channel;
     grid.length_format = channel.length_format;
-    grid.views = view_store(engine, channel, context.user);
+    grid.views = view_store(engine, channel);
     grid.last_used = engine.now;
     return grid;
 }

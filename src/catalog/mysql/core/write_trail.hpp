@@ -35,7 +35,6 @@ public:
     // so that a rollback takes the stamps with it), under the writer's update name.
     db::DbResult<void> touch_stamps(db::Connection& conn, std::string_view update_name) const;
 
-    bool has_stamps() const { return !stamps_.empty(); }
     std::vector<LogEntry> take_log() { return std::move(log_); }
     std::uint64_t notices() const { return notices_; }
 
