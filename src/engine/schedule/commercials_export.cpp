@@ -11,7 +11,7 @@
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/sessions.hpp"
-#include "schedule/dayexport/export_files.hpp"
+#include "engine/schedule/day_export.hpp"
 
 #include <fmt/format.h>
 
@@ -50,7 +50,7 @@ Result<fs::path, std::string> under_shared(const fs::path& shared, std::span<con
 }
 
 // A file that is not there is no failure: there was nothing stale to remove.
-Step remove_stale(const fs::path& path) { return schedule::remove_file_if_present(path.string()); }
+Step remove_stale(const fs::path& path) { return remove_file_if_present(path.string()); }
 
 Step store(const config::SettingsDoc& document, const fs::path& path) {
     if (auto saved = document.save(path); !saved) return fail(saved.error().message());

@@ -20,6 +20,9 @@
 
 #include <fmt/format.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -57,10 +60,10 @@ void log_export(Engine& engine, const SessionContext& context, std::string_view 
 // never reads half a file; a day without songs leaves none behind.
 std::optional<std::string> write_listing(const fs::path& path, std::span<const std::string> lines) {
     if (!lines.empty()) {
-        if (auto written = schedule::write_crlf_lines(path, lines); !written) return written.error().message();
+        if (auto written = write_crlf_lines(path, lines); !written) return written.error().message();
         return std::nullopt;
     }
-    if (auto removed = schedule::remove_file_if_present(path.string()); !removed) return removed.error();
+    if (auto removed = remove_file_if_present(path.string()); !removed) return removed.error();
     return std::nullopt;
 }
 
@@ -166,6 +169,31 @@ protocol::ScheduleExportOut export_day_playlist(Engine& engine, const SessionCon
         log_export(engine, context, settings.channel, fmt::format("Playlist status not updated: {}", marked.error().message()),
             kProblemLogKind);
     return {true, exported_message(engine, document), false};
+}
+
+config::ConfigResult<void> write_crlf_lines(const std::filesystem::path& path, std::span<const std::string> lines) {
+    std::string bytes;
+    for (const std::string& line : lines) {
+        // Catalog texts go to the playout as UTF-8, a byte that starts no character as U+FFFD.
+        if (domain::is_valid_utf8(line)) {
+            bytes += line;
+        } else {
+            bytes += domain::to_valid_utf8(line);
+        }
+        bytes += "\r\n";
+    }
+    return config::write_file_atomically(path, bytes);
+}
+
+Result<void, std::string> remove_file_if_present(std::string_view path) {
+    // A NUL would cut the path short and remove another file.
+    const auto failure = [&](int error) {
+        return fail(fmt::format("{}: {}", domain::to_valid_utf8(path), std::generic_category().message(error)));
+    };
+    if (path.find('\0') != std::string_view::npos) return failure(EINVAL);
+    // unlink, not remove: a folder of that name is a failure, never removed.
+    if (::unlink(std::string(path).c_str()) == 0 || errno == ENOENT) return {};
+    return failure(errno);
 }
 
 }  // namespace nuv::engine

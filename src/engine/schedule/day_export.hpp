@@ -9,12 +9,15 @@
 // of an export does not grow with its rows. The playout system may read the files at any
 // moment: each is replaced by a rename, never rewritten in place.
 
+#include "config/config_error.hpp"
 #include "domain/date.hpp"
+#include "domain/result.hpp"
 #include "schedule/daily/daily_row.hpp"
 
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace nuv::catalog {
@@ -45,5 +48,13 @@ protocol::ScheduleExportOut export_day_playlist(Engine& engine, const SessionCon
                                                 const catalog::ChannelPlaylistSettings& settings,
                                                 const domain::Date& date, std::span<const catalog::DailyRow> rows,
                                                 bool overwrite);
+
+// Writes each line followed by CR LF (an empty list gives an empty file; bytes that are no
+// UTF-8 are written as U+FFFD). The playout system may read the file at any moment, so it is
+// replaced in one rename, never rewritten in place.
+config::ConfigResult<void> write_crlf_lines(const std::filesystem::path& path, std::span<const std::string> lines);
+
+// Deletes the file; a file that is not there is no failure. Otherwise "{path}: {reason}".
+Result<void, std::string> remove_file_if_present(std::string_view path);
 
 }  // namespace nuv::engine

@@ -1,14 +1,11 @@
 #pragma once
 // Small steps of the day export and of the creation of days: the ids the song listing and the
-// filter names are read for, the writing of a line file the playout system reads, the removal
-// of a stale file, and the generation logs of rows as texts.
+// filter names are read for, and the generation logs of rows as texts. The files themselves
+// are the engine's to write (engine/schedule/day_export.hpp).
 
-#include "config/config_error.hpp"
-#include "domain/result.hpp"
 #include "schedule/daily/daily_row.hpp"
 
 #include <cstdint>
-#include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,14 +27,6 @@ std::vector<std::int64_t> song_ids_of_rows(std::span<const catalog::DailyRow> ro
 
 // The filter ids of the rows a filter placed, in row order, repeats kept.
 std::vector<std::int64_t> filter_ids_of_rows(std::span<const catalog::DailyRow> rows);
-
-// Writes each line followed by CR LF (an empty list gives an empty file; bytes that are no
-// UTF-8 are written as U+FFFD). The playout system may read the file at any moment, so it is
-// replaced in one rename, never rewritten in place.
-config::ConfigResult<void> write_crlf_lines(const std::filesystem::path& path, std::span<const std::string> lines);
-
-// Deletes the file; a file that is not there is no failure. Otherwise "{path}: {reason}".
-Result<void, std::string> remove_file_if_present(std::string_view path);
 
 // Each entry's name with its lines joined by CR LF (none after the last).
 std::vector<std::pair<std::string, std::string>> join_log_lines(std::span<const NamedLines> entries);

@@ -1,16 +1,25 @@
 // Where the export of a day puts its playlist document: the channel's acronym as one folder
-// level, or none for the common channel, and never a level made of anything but one name.
+// level, or none for the common channel, and never a level made of anything but one name; the
+// CR LF line files beside it (replaced in one rename) and the removal of a stale one.
 
 #include "engine/schedule/day_export.hpp"
 
+#include "temp_folder.hpp"
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace day_export_path_test {
 
 using namespace nuv;
+using engine::remove_file_if_present;
+using engine::write_crlf_lines;
+using nuv::testing::TempFolder;
+namespace fs = std::filesystem;
 
 TEST(DayPlaylistPath, OneFolderPerChannelAndYear) {
     struct Case {
@@ -32,6 +41,47 @@ TEST(DayPlaylistPath, OneFolderPerChannelAndYear) {
         const std::optional<std::filesystem::path> path = engine::day_playlist_path("/shared", c.acronym, c.date);
         EXPECT_EQ(path ? std::optional<std::string>(path->string()) : std::nullopt, c.path) << c.acronym;
     }
+}
+
+TEST(ExportFiles, LinesEndInCrLfAndReplaceTheFileWhole) {
+    const TempFolder folder;
+    const fs::path path = folder / "Playlist" / "2024" / "20240105.txt";
+    ASSERT_TRUE(write_crlf_lines(path, std::vector<std::string>{"first", "second", "third"}));
+    ASSERT_TRUE(write_crlf_lines(path, std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(TempFolder::read(path), "a\r\nb\r\n");  // 61 0d 0a 62 0d 0a
+    ASSERT_TRUE(write_crlf_lines(path, std::vector<std::string>{"caf\xE9"}));
+    EXPECT_EQ(TempFolder::read(path), "caf\xEF\xBF\xBD\r\n");
+    ASSERT_TRUE(write_crlf_lines(path, std::vector<std::string>{}));
+    EXPECT_TRUE(fs::exists(path));
+    EXPECT_EQ(TempFolder::read(path), "");
+    // Nothing but the file is left in its folder: no temporary outlives the write.
+    EXPECT_EQ(std::distance(fs::directory_iterator(path.parent_path()), fs::directory_iterator()), 1);
+}
+
+TEST(ExportFiles, AFailedWriteIsReported) {
+    const TempFolder folder;
+    folder.write("taken", "a file where a folder belongs");
+    EXPECT_FALSE(write_crlf_lines(folder / "taken" / "x.txt", std::vector<std::string>{"a"}));
+}
+
+TEST(ExportFiles, RemovingAFileThatIsNotThereSucceeds) {
+    const TempFolder folder;
+    const fs::path file = folder.write("stale.txt", "x");
+    EXPECT_TRUE(remove_file_if_present(file.string()));
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_TRUE(remove_file_if_present(file.string()));
+
+    const fs::path sub = folder / "sub";
+    fs::create_directory(sub);
+    const auto refused = remove_file_if_present(sub.string());
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().starts_with(sub.string() + ": ")) << refused.error();
+    EXPECT_TRUE(fs::exists(sub));  // a folder is never removed
+
+    const std::string with_nul = (folder / "a").string() + std::string(1, '\0') + "b";
+    const auto nul = remove_file_if_present(with_nul);
+    ASSERT_FALSE(nul);
+    EXPECT_EQ(nul.error(), with_nul + ": Invalid argument");
 }
 
 }  // namespace day_export_path_test
