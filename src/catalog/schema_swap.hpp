@@ -2,7 +2,7 @@
 // The statements of a restore through a scratch schema, and of the cleanup of the scratch
 // schemas a stopped restore left: the area catalog.schema_swap(). The engine's database module
 // does the rest of the work (the backup read and checked, the client programs, the safety
-// dump, the messages); the MySQL backend's area is mysql/restore_db/schema_swap_db.hpp.
+// dump, the messages); the MySQL backend's area is made in mysql/restore_db/schema_swap_db.cpp.
 //
 // The mysql client that loads a backup logs in as a user of the restore's own, made by these
 // statements just before the load and dropped after it: it reaches the scratch schema and

@@ -24,7 +24,8 @@ MysqlCatalog::MysqlCatalog(Backend::Parts parts, ChannelScope scope)
       playlists_(make_playlists_db(backend_)),
       generation_(make_generation_db(backend_)),
       setup_(make_setup_db(backend_)),
-      users_(make_users_db(backend_)) {}
+      users_(make_users_db(backend_)),
+      schema_swap_(make_schema_swap_db()) {}
 
 CatalogResult<Connected> connect(db::DbSettings settings, ChannelScope scope, CatalogOptions options) {
     db::Pool pool = NUV_TRY(db::config::connect(settings));

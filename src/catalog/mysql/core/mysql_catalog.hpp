@@ -21,7 +21,6 @@
 #include "catalog/users_and_rights.hpp"
 #include "catalog/channels/channel_scope.hpp"
 #include "catalog/mysql/core/backend.hpp"
-#include "catalog/mysql/restore_db/schema_swap_db.hpp"
 
 #include <memory>
 #include <string>
@@ -69,7 +68,7 @@ private:
     std::unique_ptr<GenerationData> generation_;
     std::unique_ptr<SetupAndUsers> setup_;
     std::unique_ptr<UsersAndRights> users_;
-    std::shared_ptr<restore_db::SchemaSwapDb> schema_swap_ = std::make_shared<restore_db::SchemaSwapDb>();
+    std::shared_ptr<SchemaSwap> schema_swap_;
 };
 
 // A catalog just connected, with what program start prints about its database.

@@ -1,5 +1,7 @@
 #include "catalog/mysql/restore_db/schema_swap_db.hpp"
 
+#include "catalog/mysql/core/areas.hpp"
+
 #include "db/connection.hpp"
 #include "db/db_settings.hpp"
 #include "db/pool.hpp"
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -395,3 +398,21 @@ CatalogResult<std::vector<SchemaDrop>> drop_left_scratch_schemas(const db::DbSet
 }
 
 }  // namespace nuv::catalog::mysql::restore_db
+
+namespace nuv::catalog::mysql {
+
+namespace {
+
+// The area: each operation of schema_swap.def calls its function of restore_db.
+class SchemaSwapDb final : public SchemaSwap {
+public:
+#define NUV_OPERATION NUV_MYSQL_OPERATION
+#include "catalog/schema_swap.def"
+#undef NUV_OPERATION
+};
+
+}  // namespace
+
+std::shared_ptr<SchemaSwap> make_schema_swap_db() { return std::make_shared<SchemaSwapDb>(); }
+
+}  // namespace nuv::catalog::mysql

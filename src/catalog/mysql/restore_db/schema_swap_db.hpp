@@ -1,7 +1,8 @@
 #pragma once
 // The restore's statements (catalog.schema_swap()) on the MySQL backend. Nothing of the backend
 // context is used: every operation runs on a connection it opens from the settings it is given,
-// on whatever thread calls it, so the area holds no state at all.
+// on whatever thread calls it, so the area (schema_swap_db.cpp, made by make_schema_swap_db of
+// mysql/core/areas.hpp) holds no state at all.
 
 #include "catalog/schema_swap.hpp"
 
@@ -24,13 +25,5 @@ CatalogResult<RestoreLoginMade> create_restore_login(const db::DbSettings& setti
                                                      std::string_view password);
 CatalogResult<void> drop_restore_login(const db::DbSettings& settings, const RestoreLogin& login);
 CatalogResult<std::vector<SchemaDrop>> drop_left_scratch_schemas(const db::DbSettings& settings);
-
-// The area: each operation of schema_swap.def calls its function above.
-class SchemaSwapDb final : public SchemaSwap {
-public:
-#define NUV_OPERATION NUV_MYSQL_OPERATION
-#include "catalog/schema_swap.def"
-#undef NUV_OPERATION
-};
 
 }  // namespace nuv::catalog::mysql::restore_db
