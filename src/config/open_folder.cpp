@@ -19,6 +19,7 @@
 namespace nuv::config {
 
 namespace open_folder {
+namespace {
 
 // Set while a test asks for the kernel without openat2.
 std::atomic<int> openat2_withheld{0};
@@ -158,6 +159,8 @@ ConfigResult<bool> pread_up_to(int fd, std::uint64_t offset, std::string& out, s
         offset += static_cast<std::uint64_t>(got);
     }
 }
+
+}  // namespace
 
 }  // namespace open_folder
 

@@ -8,6 +8,7 @@
 namespace nuv::domain {
 
 namespace windows1252 {
+namespace {
 
 // The characters of the bytes 0x80..0x9F; the five bytes the index leaves undefined stand
 // for the control character of the same number.
@@ -37,6 +38,8 @@ char32_t next_character(std::string_view text, std::size_t& i) {
     i += length;
     return c;
 }
+
+}  // namespace
 
 }  // namespace windows1252
 

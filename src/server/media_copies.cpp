@@ -40,6 +40,7 @@ private:
 }  // namespace
 
 namespace media_copies {
+namespace {
 
 std::optional<std::string> key_of(const std::string& path, const struct stat& info) {
     if (!S_ISREG(info.st_mode) || info.st_mtim.tv_sec < 0) return std::nullopt;
@@ -47,6 +48,8 @@ std::optional<std::string> key_of(const std::string& path, const struct stat& in
                               static_cast<std::uint64_t>(info.st_mtim.tv_nsec) / 1'000'000u;
     return path + "|" + std::to_string(static_cast<std::uint64_t>(info.st_size)) + "|" + std::to_string(milliseconds);
 }
+
+}  // namespace
 
 }  // namespace media_copies
 

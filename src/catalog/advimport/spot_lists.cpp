@@ -12,6 +12,7 @@
 namespace nuv::catalog::advimport {
 
 namespace spot_lists {
+namespace {
 
 // The non-empty lines of a text: cut at LF, one trailing CR dropped.
 std::vector<std::string_view> non_empty_lines(std::string_view text) {
@@ -149,6 +150,8 @@ std::vector<AdvSpot> read_etere(std::string_view name, std::string_view text) {
 }
 
 bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+}  // namespace
 
 }  // namespace spot_lists
 

@@ -16,6 +16,7 @@
 namespace nuv::catalog::commsched {
 
 namespace schedule_documents {
+namespace {
 
 // The first day of the rotation: commercials that share a priority and a time play in their
 // rows' order on this day and move one place a day from it, in both directions.
@@ -318,6 +319,8 @@ void for_each_day(std::span<const ExportGroup> groups, std::span<const Commercia
         }
     }
 }
+
+}  // namespace
 
 }  // namespace schedule_documents
 

@@ -13,6 +13,7 @@
 namespace nuv::catalog::extdata {
 
 namespace export_defs {
+namespace {
 
 constexpr ExportKindWords kSongWords{"songs", "Song", "FilterSong", "Song", "Canzoni"};
 constexpr ExportKindWords kClipWords{"clips", "Clip", "FilterClip", "Clip", "Clip"};
@@ -72,6 +73,8 @@ std::optional<std::string> field_text(const ColumnValues& row, std::string_view 
     const domain::Value* value = find_value(row, lower);
     return value ? export_text(*value) : std::string();
 }
+
+}  // namespace
 
 }  // namespace export_defs
 

@@ -10,6 +10,7 @@
 namespace nuv::catalog::extdata {
 
 namespace field_maps {
+namespace {
 
 // The archive's own maps, used when a channel has no definition file. The media file's
 // column is filled in by archive_defaults.
@@ -78,6 +79,8 @@ bool has_column(const FieldMap& map, std::string_view column) {
     return std::any_of(map.begin(), map.end(),
                        [&](const FieldMapEntry& entry) { return domain::equals_ascii_ci(entry.column, column); });
 }
+
+}  // namespace
 
 }  // namespace field_maps
 

@@ -13,6 +13,7 @@
 namespace nuv::catalog::extdata {
 
 namespace row_import {
+namespace {
 
 // The text read whole by a pattern of "%Y" (one to four digits), "%m", "%d", "%H", "%M",
 // "%S" (one or two digits) and literal characters, as a valid date and time.
@@ -101,6 +102,8 @@ std::vector<std::string> further_artists(std::string_view text) {
     for (const std::string_view piece : domain::split_all(text.substr(first + 1), ';')) artists.emplace_back(piece);
     return artists;
 }
+
+}  // namespace
 
 }  // namespace row_import
 

@@ -13,6 +13,7 @@
 namespace nuv::catalog::import {
 
 namespace media_fields {
+namespace {
 
 using domain::Value;
 
@@ -87,6 +88,8 @@ std::string fill_placeholders(std::string_view argument, std::string_view input,
     }
     return out;
 }
+
+}  // namespace
 
 }  // namespace media_fields
 

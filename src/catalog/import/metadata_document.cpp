@@ -13,6 +13,7 @@
 namespace nuv::catalog::import {
 
 namespace metadata_document {
+namespace {
 
 using config::XmlEvent;
 
@@ -100,6 +101,8 @@ std::optional<TableRef> root_table(const config::XmlEventReader& reader, std::st
     }
     return std::nullopt;
 }
+
+}  // namespace
 
 }  // namespace metadata_document
 

@@ -13,6 +13,7 @@
 namespace nuv::catalog::send {
 
 namespace send_rules {
+namespace {
 
 // A key that is equal for texts equal with ASCII case folded.
 std::string folded(std::string_view text) { return domain::ascii_lower(text); }
@@ -20,6 +21,8 @@ std::string folded(std::string_view text) { return domain::ascii_lower(text); }
 // The candidates a code steps through never go past this counter: the last one is taken
 // even when it is in use.
 constexpr std::int64_t kLastCounter = 100'000'000'000;
+
+}  // namespace
 
 }  // namespace send_rules
 

@@ -17,6 +17,7 @@ namespace nuv::catalog::setup {
 
 // File-local helpers, named after the file: the folder is compiled as one unit.
 namespace setup_forms {
+namespace {
 
 // A field definition written as a chain: Def::text("Name", "Name", 50).required("Insert Name").
 struct Def {
@@ -464,6 +465,8 @@ void colors_rules(ColumnValues& record, const SubmittedForm& form) {
     replace_value(record, "GroupName", domain::Value::text(note ? cut(form_text(form, "Description"), 30) : ""));
     replace_value(record, "Category", domain::Value::text(""));
 }
+
+}  // namespace
 
 }  // namespace setup_forms
 

@@ -13,6 +13,7 @@
 namespace nuv::catalog::split {
 
 namespace add_xml {
+namespace {
 
 // The characters that may begin an XML name (XML 1.0, fifth edition), ":" left out: a
 // prefixed name is not a plain section name.
@@ -39,6 +40,8 @@ std::string_view after_last_colon(std::string_view text) {
 void set_number(config::SettingsSection& section, std::string_view key, std::size_t n, std::int64_t value) {
     section.set(fmt::format("{}{}", key, n), fmt::format("{}", value));
 }
+
+}  // namespace
 
 }  // namespace add_xml
 

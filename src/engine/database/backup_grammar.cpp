@@ -12,6 +12,7 @@
 namespace nuv::engine::database {
 
 namespace backup_grammar {
+namespace {
 
 using Kind = BackupToken::Kind;
 
@@ -636,6 +637,8 @@ BackupRefusal not_a_constant(const BackupToken& token) {
     // A row's strings are read without their text.
     return not_a_constant(token.line, token.kind == Kind::SingleQuoted ? "un testo" : written_token(token));
 }
+
+}  // namespace
 
 }  // namespace backup_grammar
 

@@ -11,6 +11,7 @@
 namespace nuv::engine::database {
 
 namespace backup_reading {
+namespace {
 
 using Kind = BackupToken::Kind;
 
@@ -39,6 +40,8 @@ std::string shown_byte(int c) {
     if (c < 0) return "la fine del file";
     return fmt::format("0x{:02X}", c);
 }
+
+}  // namespace
 
 }  // namespace backup_reading
 

@@ -43,6 +43,7 @@ namespace fs = std::filesystem;
 using protocol::DatabaseJobKind;
 
 namespace backup_restore {
+namespace {
 
 constexpr std::string_view kBackupTimeFormat = "%d/%m/%Y %H:%M";
 
@@ -357,6 +358,8 @@ bool client_has_sandbox(const fs::path& client) {
         .succeeded();
 }
 
+}  // namespace
+
 }  // namespace backup_restore
 
 // How a restore ended: the message of a failure (none when the backup's tables are in
@@ -371,6 +374,7 @@ RestoreEnd restore_through_scratch_schema(const DatabaseJobData& job, const conf
                                           const backup_restore::LoadCheck& check);
 
 namespace backup_restore {
+namespace {
 
 // Removes the safety dumps of earlier restores past the kEarlierSafetyDumpsKept newest, each
 // under its one name beneath the backup folder's descriptor (a link is never followed, nor is
@@ -447,6 +451,8 @@ void refresh_after_restore(Engine& engine, const std::optional<DatabaseJobOutcom
         if (grid.table) tables.emplace(grid.table->name(), *grid.table);
     for (const auto& [name, table] : tables) notify_table_changed(engine, table);
 }
+
+}  // namespace
 
 }  // namespace backup_restore
 
@@ -696,6 +702,7 @@ EngineResult<protocol::DatabaseInfo> handle(Engine& engine, const SessionContext
 }
 
 namespace backup_restore {
+namespace {
 
 // A small file of the backup folder, written as the backups are.
 config::ConfigResult<void> write_backup_folder_file(const config::OpenFolder& folder, std::string_view name,
@@ -793,6 +800,8 @@ EngineResult<protocol::DatabaseInfo> start_job(Engine& engine, const SessionCont
     engine.database_job = std::make_shared<DatabaseJobSlot>(DatabaseJobSlot{kind, std::move(outcome), started, false});
     return handle(engine, context, protocol::command::DatabaseInfo{});
 }
+
+}  // namespace
 
 }  // namespace backup_restore
 

@@ -23,6 +23,7 @@ namespace nuv::engine::database {
 namespace fs = std::filesystem;
 
 namespace client_tools {
+namespace {
 
 // Closes a descriptor when it goes out of scope.
 struct Fd {
@@ -89,6 +90,8 @@ std::optional<domain::DateTime> local_time(const timespec& stamp) {
     time.nanosecond = static_cast<std::uint32_t>(stamp.tv_nsec);
     return time;
 }
+
+}  // namespace
 
 }  // namespace client_tools
 

@@ -26,6 +26,7 @@
 namespace nuv::engine {
 
 namespace database_export {
+namespace {
 
 using Out = protocol::outcome::DatabaseExported;
 
@@ -99,6 +100,8 @@ LaterTurn<Out> export_tables(const std::shared_ptr<ExportRun>& run, const std::s
     }
     return [run](Engine& engine) -> Later<Out> { return finish(engine, *run); };
 }
+
+}  // namespace
 
 }  // namespace database_export
 

@@ -39,6 +39,7 @@
 namespace nuv::engine {
 
 namespace adv_import {
+namespace {
 
 namespace fs = std::filesystem;
 using catalog::advimport::AdvListFormat;
@@ -333,6 +334,8 @@ void remove_joined_lists(const CommercialsJobState& adv, const std::vector<std::
         if (list.folder) (void)list.folder->remove(list.name);
     }
 }
+
+}  // namespace
 
 }  // namespace adv_import
 

@@ -32,6 +32,7 @@
 namespace nuv::engine {
 
 namespace external_export {
+namespace {
 
 namespace fs = std::filesystem;
 namespace extdata = catalog::extdata;
@@ -256,6 +257,8 @@ Later<protocol::ImportStatus> read_rows(Engine& engine, std::shared_ptr<ExportRu
         return [run](Engine& engine) -> Later<Out> { return EngineResult<Out>(finish(engine, *run)); };
     });
 }
+
+}  // namespace
 
 }  // namespace external_export
 

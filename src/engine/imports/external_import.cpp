@@ -36,6 +36,7 @@
 namespace nuv::engine {
 
 namespace external_import {
+namespace {
 
 namespace fs = std::filesystem;
 namespace extdata = catalog::extdata;
@@ -539,6 +540,8 @@ Later<protocol::ImportStatus> ask_keys(Engine& engine, std::shared_ptr<ImportRun
     }
     return start_job(engine, *run);
 }
+
+}  // namespace
 
 }  // namespace external_import
 

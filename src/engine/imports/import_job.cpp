@@ -128,6 +128,7 @@ protocol::ImportStatus import_status_of(const ImportJob& job) {
 }
 
 namespace import_job {
+namespace {
 
 EngineResult<protocol::ImportStatus> answer_status(Engine& engine, const SessionContext& context) {
     NUV_TRY(current_import_job(engine, context));
@@ -136,6 +137,8 @@ EngineResult<protocol::ImportStatus> answer_status(Engine& engine, const Session
     const ImportJob* job = NUV_TRY(current_import_job(engine, context));
     return import_status_of(*job);
 }
+
+}  // namespace
 
 }  // namespace import_job
 

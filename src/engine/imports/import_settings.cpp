@@ -12,6 +12,7 @@
 namespace nuv::engine {
 
 namespace import_settings {
+namespace {
 
 // The wire word of a choice: the operations and the name formats are saved as the dialog
 // sends them ("COPY", "ARTIST-TITLE").
@@ -38,6 +39,8 @@ const char* duplicate_key(protocol::DuplicateMode mode) {
     }
     return "SKIP";
 }
+
+}  // namespace
 
 }  // namespace import_settings
 

@@ -37,6 +37,7 @@
 namespace nuv::engine {
 
 namespace media_import {
+namespace {
 
 namespace fs = std::filesystem;
 using protocol::ImportOutcome;
@@ -277,6 +278,8 @@ EngineResult<void> check_request_bounds(const protocol::ImportRequest& request) 
         return refused(fmt::format("nome del profilo troppo lungo: al massimo {} byte", kMaxImportTextBytes));
     return {};
 }
+
+}  // namespace
 
 }  // namespace media_import
 

@@ -22,6 +22,7 @@ namespace nuv::engine {
 namespace logs {
 
 namespace log_viewer {
+namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -106,6 +107,8 @@ std::string channel_caption(const Engine& engine, std::string_view channel) {
 bool plain_machine_name(std::string_view machine) {
     return !machine.empty() && machine.find_first_of("/\\") == std::string_view::npos && !machine.starts_with('.');
 }
+
+}  // namespace
 
 }  // namespace log_viewer
 

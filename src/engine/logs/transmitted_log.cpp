@@ -15,6 +15,7 @@
 namespace nuv::engine::logs {
 
 namespace transmitted_log {
+namespace {
 
 struct Column {
     std::string_view caption;
@@ -115,6 +116,8 @@ std::int64_t read_count(std::string_view text) {
     if (error != std::errc()) return 0;
     return domain::saturating_trunc(value);
 }
+
+}  // namespace
 
 }  // namespace transmitted_log
 

@@ -34,6 +34,7 @@
 namespace nuv::engine {
 
 namespace play_commands {
+namespace {
 
 // An element's fields, or a sheet's values, by field name as stored or sent.
 using Record = std::map<std::string, domain::Value, std::less<>>;
@@ -224,6 +225,8 @@ std::optional<std::string> media_source_holding(Engine& engine, const std::strin
     }
     return std::nullopt;
 }
+
+}  // namespace
 
 }  // namespace play_commands
 

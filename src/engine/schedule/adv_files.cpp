@@ -23,6 +23,7 @@
 namespace nuv::engine::advsched {
 
 namespace adv_files {
+namespace {
 
 namespace fs = std::filesystem;
 using catalog::advimport::AdvListFormat;
@@ -343,6 +344,8 @@ private:
     std::map<std::string, std::vector<std::string>> days_of_list_;
     std::vector<catalog::LogEntry> failures_;
 };
+
+}  // namespace
 
 }  // namespace adv_files
 

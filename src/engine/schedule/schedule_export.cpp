@@ -39,6 +39,7 @@
 namespace nuv::engine {
 
 namespace schedule_export {
+namespace {
 
 // The tables whose rows name a media file, their own or a segment's: the ones the check asks for.
 std::vector<catalog::TableRef> media_tables() {
@@ -128,6 +129,8 @@ void mark_rows(OpenSchedule& tab, const std::map<std::string, TableCheck>& check
         row.element = std::move(element);
     }
 }
+
+}  // namespace
 
 }  // namespace schedule_export
 

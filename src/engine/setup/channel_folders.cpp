@@ -17,6 +17,7 @@
 namespace nuv::engine {
 
 namespace channel_folders {
+namespace {
 
 namespace fs = std::filesystem;
 
@@ -79,6 +80,8 @@ constexpr const char* kMixerLines[] = {
     "\t</cg-composition>",
     "</cg-compositions>",
 };
+
+}  // namespace
 
 }  // namespace channel_folders
 

@@ -32,6 +32,7 @@
 namespace nuv::engine {
 
 namespace general_settings {
+namespace {
 
 using domain::JsonValue;
 using protocol::FieldValueMap;
@@ -197,6 +198,8 @@ struct Range {
     std::int64_t min;
     std::int64_t max;
 };
+
+}  // namespace
 
 }  // namespace general_settings
 
@@ -402,6 +405,7 @@ EngineResult<protocol::outcome::DbConnectionTested> handle(Engine& engine, const
 }
 
 namespace general_settings {
+namespace {
 
 // A form to save, checked: the settings the engine works with and what is written beside
 // them. Writing and applying read this, never the form as sent.
@@ -530,6 +534,8 @@ void apply_form(Engine& engine, CheckedForm form, std::vector<std::string>& note
     const std::string resolved = config::resolve_broadcast_address(form.broadcast, local_ipv4().value_or(std::string()));
     engine.start.site->broadcast_address = resolved.empty() ? std::nullopt : std::optional<std::string>(resolved);
 }
+
+}  // namespace
 
 }  // namespace general_settings
 

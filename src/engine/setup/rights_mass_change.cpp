@@ -29,6 +29,7 @@
 namespace nuv::engine {
 
 namespace rights_mass_change {
+namespace {
 
 using domain::JsonValue;
 using domain::Value;
@@ -71,6 +72,8 @@ protocol::SetupField pick_field(std::string name, std::string caption, std::stri
     field.options = std::move(options);
     return field;
 }
+
+}  // namespace
 
 }  // namespace rights_mass_change
 

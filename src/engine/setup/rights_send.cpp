@@ -30,6 +30,7 @@
 namespace nuv::engine {
 
 namespace rights_send {
+namespace {
 
 using domain::JsonValue;
 using domain::Value;
@@ -73,6 +74,8 @@ std::optional<std::int64_t> row_number(const Value& cell) {
 
 // The key by which two targets are the same row: user and channel in upper case.
 using Triple = std::tuple<std::string, std::string, std::string>;
+
+}  // namespace
 
 }  // namespace rights_send
 
@@ -120,6 +123,7 @@ EngineResult<protocol::outcome::RightsSendOptions> handle(Engine& engine, const 
 }
 
 namespace rights_send {
+namespace {
 
 struct Targets {
     std::optional<std::string> user;
@@ -196,6 +200,8 @@ void publish(Engine& engine, const SessionContext& context, const Copying& copyi
     if (copying.result.added + copying.result.changed == 0) return;
     (void)after_write(engine, context, kRightsTable, WriteKind::change_of_many);
 }
+
+}  // namespace
 
 }  // namespace rights_send
 

@@ -28,6 +28,7 @@
 namespace nuv::engine {
 
 namespace setup_save {
+namespace {
 
 namespace setup = catalog::setup;
 using domain::JsonValue;
@@ -98,6 +99,8 @@ std::optional<std::string> stored_channel(const std::map<std::string, domain::Va
         if (domain::equals_ascii_ci(column, "channel")) return value.to_text();
     return std::nullopt;
 }
+
+}  // namespace
 
 }  // namespace setup_save
 

@@ -30,6 +30,7 @@
 namespace nuv::engine {
 
 namespace setup_sheet {
+namespace {
 
 namespace setup = catalog::setup;
 using domain::JsonValue;
@@ -365,6 +366,8 @@ void new_record_defaults(const SheetData& data, std::string_view form, Record& r
                    Value::text(data.channel.kind == catalog::ChannelKind::Radio ? "Fade" : "RevealTrans"));
     }
 }
+
+}  // namespace
 
 }  // namespace setup_sheet
 

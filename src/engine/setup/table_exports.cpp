@@ -23,6 +23,7 @@
 namespace nuv::engine {
 
 namespace table_exports {
+namespace {
 
 namespace fs = std::filesystem;
 
@@ -36,6 +37,8 @@ std::optional<std::string> write(const fs::path& path, std::string_view bytes) {
     if (auto written = config::write_file_atomically(path, bytes); !written) return written.error().message();
     return std::nullopt;
 }
+
+}  // namespace
 
 }  // namespace table_exports
 

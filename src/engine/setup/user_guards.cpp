@@ -13,6 +13,7 @@
 namespace nuv::engine {
 
 namespace user_guards {
+namespace {
 
 // The User of the stored users row; empty when it cannot be read, is gone or has no User.
 std::string stored_user_name(Engine& engine, std::int64_t id) {
@@ -37,6 +38,8 @@ bool manager_remains(const Engine& engine, std::span<const std::string> gone) {
 }
 
 CommandError no_manager_left() { return CommandError::invalid("deve restare almeno un utente di gestione"); }
+
+}  // namespace
 
 }  // namespace user_guards
 

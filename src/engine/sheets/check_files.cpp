@@ -45,6 +45,7 @@
 namespace nuv::engine {
 
 namespace check_files {
+namespace {
 
 using Out = protocol::CheckFilesOut;
 using MediaRows = std::vector<catalog::MediaFileRow>;
@@ -417,6 +418,8 @@ Later<Out> unlisted_files(Engine& engine, const SessionContext& context) {
     };
     return read_list(engine, std::make_shared<ListReading>(ListReading{std::nullopt, {}, {}}), listed);
 }
+
+}  // namespace
 
 }  // namespace check_files
 

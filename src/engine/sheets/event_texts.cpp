@@ -34,6 +34,7 @@
 namespace nuv::engine {
 
 namespace event_texts {
+namespace {
 
 namespace fs = std::filesystem;
 namespace event_params = catalog::event_params;
@@ -242,6 +243,8 @@ EngineResult<protocol::EventForm> parse(Engine& engine, const SessionContext& co
     form.free = std::move(parsed.free);
     return form;
 }
+
+}  // namespace
 
 }  // namespace event_texts
 

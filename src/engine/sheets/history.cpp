@@ -25,6 +25,7 @@
 namespace nuv::engine {
 
 namespace history_command {
+namespace {
 
 constexpr std::uint8_t kTitleMode = 0;
 constexpr std::uint8_t kArtistMode = 1;
@@ -98,6 +99,8 @@ domain::DateTime row_start(const domain::Date& day, std::int64_t run_time_ms) {
     start.nanosecond = static_cast<std::uint32_t>((run_time_ms - seconds * 1000) * 1'000'000);
     return start;
 }
+
+}  // namespace
 
 }  // namespace history_command
 

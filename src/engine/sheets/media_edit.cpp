@@ -39,6 +39,7 @@
 namespace nuv::engine {
 
 namespace media_edit {
+namespace {
 
 namespace fs = std::filesystem;
 namespace doc = catalog::mediaedit;
@@ -268,6 +269,8 @@ std::string new_file_name(Engine& engine, const OpenSheet& sheet, const ColumnVa
                                                                            candidate);
                                           });
 }
+
+}  // namespace
 
 }  // namespace media_edit
 

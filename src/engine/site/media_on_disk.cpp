@@ -25,6 +25,7 @@ std::string media_file_key(std::string_view path) {
 }
 
 namespace media_on_disk {
+namespace {
 
 // Walks the folder `real` and reports its files under the text `shown` (the folder as the
 // source names it).
@@ -51,6 +52,8 @@ WalkEnd collect(const fs::path& real, const std::string& shown, std::vector<std:
     }
     return WalkEnd::complete;
 }
+
+}  // namespace
 
 }  // namespace media_on_disk
 

@@ -322,6 +322,7 @@ bool is_regular_file_path(const std::string& path) {
 }
 
 namespace media_probe {
+namespace {
 
 // The probe of `argument` (a file as the programs take it), the program's standard input
 // `input_fd` when not negative.
@@ -349,6 +350,8 @@ std::optional<MediaProbe> probe(const MediaTools& tools, const std::string& argu
     }
     return std::nullopt;
 }
+
+}  // namespace
 
 }  // namespace media_probe
 

@@ -21,6 +21,7 @@
 namespace nuv::engine {
 
 namespace channel_copy_job {
+namespace {
 
 using protocol::ImportOutcome;
 
@@ -141,6 +142,8 @@ void finish(Engine& engine, ImportJob& job, ChannelCopyJobState& state, std::str
     job.progress.clear();
     job.status.cancelled = job.cancelled();
 }
+
+}  // namespace
 
 }  // namespace channel_copy_job
 

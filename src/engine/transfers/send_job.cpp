@@ -32,6 +32,7 @@
 namespace nuv::engine {
 
 namespace send_job {
+namespace {
 
 namespace fs = std::filesystem;
 using protocol::ImportOutcome;
@@ -178,9 +179,12 @@ void finish(Engine& engine, ImportJob& job, SendJobState& state) {
     job.status.cancelled = job.cancelled();
 }
 
+}  // namespace
+
 }  // namespace send_job
 
 namespace send_job {
+namespace {
 
 // The target's media folder, made when missing (the folders above it are the disk's layout),
 // opened: never a link itself.
@@ -213,6 +217,8 @@ std::optional<std::string> copy_sent_file(const SentFile& file, const std::atomi
     if (!folder) return folder.error().message();
     return media::convert_media_file(**source, *folder, name, nullptr, MediaTools{}, {}, never);
 }
+
+}  // namespace
 
 }  // namespace send_job
 

@@ -18,6 +18,7 @@
 namespace nuv::engine {
 
 namespace transfer_options {
+namespace {
 
 // A user of type I (exactly that one letter, either case) may not replace the channel's
 // tables.
@@ -38,6 +39,8 @@ std::vector<protocol::CopyTableOption> target_tables(const Engine& engine, std::
         options.push_back({std::string(target.name()), tables(engine).translate(target->send.caption)});
     return options;
 }
+
+}  // namespace
 
 }  // namespace transfer_options
 

@@ -10,6 +10,7 @@
 namespace nuv::schedule::composition {
 
 namespace composition_edits {
+namespace {
 
 // What every edit that changed the rows does last.
 void settle(CompositionRows& composition) {
@@ -19,6 +20,8 @@ void settle(CompositionRows& composition) {
 
 // A row that the playout runs as a file and that refers to a catalog element.
 bool is_element_row(const CompositionRow& row) { return !is_command_row(row) && row.id_element > 0; }
+
+}  // namespace
 
 }  // namespace composition_edits
 

@@ -16,6 +16,7 @@ namespace nuv::schedule::daily {
 using catalog::TableKind;
 
 namespace daily_edits {
+namespace {
 
 // The clock a row entering at `at` belongs to: that of the row before it, or of the first row
 // when it goes in at the top; 0 in an empty day.
@@ -77,6 +78,8 @@ void follow_group(DailyPlaylist& day, std::size_t index, bool suspended) {
         row.suspended = suspended;
     }
 }
+
+}  // namespace
 
 }  // namespace daily_edits
 

@@ -11,6 +11,7 @@
 namespace nuv::schedule::daily {
 
 namespace daily_model {
+namespace {
 
 // The day's date counted in days, 1 January of year 1 being day 1.
 std::int64_t day_number(const domain::Date& date) {
@@ -28,6 +29,8 @@ void hex16(std::uint64_t value, std::string& out) {
     static constexpr char digits[] = "0123456789abcdef";
     for (int shift = 60; shift >= 0; shift -= 4) out += digits[(value >> shift) & 0xF];
 }
+
+}  // namespace
 
 }  // namespace daily_model
 

@@ -10,6 +10,7 @@ using domain::sat_add;
 using domain::sat_sub;
 
 namespace day_slots {
+namespace {
 
 // A slot while the walk runs: a gap starts where the schedule got to and ends where the next
 // slot starts.
@@ -37,6 +38,8 @@ std::int64_t reached_end(const std::vector<TimedSlot>& slots, std::size_t k) {
     while (m > 0 && slots[m - 1].end > slots[k].end) --m;
     return slots[m].end;
 }
+
+}  // namespace
 
 }  // namespace day_slots
 

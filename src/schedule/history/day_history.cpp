@@ -12,6 +12,7 @@
 namespace nuv::schedule {
 
 namespace day_history {
+namespace {
 
 constexpr std::uint8_t kTitleMode = 0;
 constexpr std::uint8_t kArtistMode = 1;
@@ -123,6 +124,8 @@ protocol::HistoryRowOut empty_row(const domain::Date& date, std::uint64_t column
     row.cells.resize(columns);
     return row;
 }
+
+}  // namespace
 
 }  // namespace day_history
 

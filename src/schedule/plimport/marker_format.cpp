@@ -10,6 +10,7 @@
 
 namespace nuv::schedule::plimport {
 namespace marker_format {
+namespace {
 
 using catalog::DailyRow;
 
@@ -401,6 +402,8 @@ bool is_marker_kind(PlaylistImportKind kind) {
     return kind == PlaylistImportKind::Plain || kind == PlaylistImportKind::One || kind == PlaylistImportKind::Temp ||
            kind == PlaylistImportKind::TempN;
 }
+
+}  // namespace
 
 }  // namespace marker_format
 

@@ -14,6 +14,7 @@
 
 namespace nuv::schedule::plimport {
 namespace marker_rows {
+namespace {
 
 using catalog::DailyRow;
 
@@ -334,6 +335,8 @@ private:
     std::uint64_t handled_ = 0;
     std::optional<PlaylistLine> spoken_clip_;  // the clip record of the "#SPK" command just handled
 };
+
+}  // namespace
 
 }  // namespace marker_rows
 

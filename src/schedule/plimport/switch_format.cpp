@@ -16,6 +16,7 @@
 
 namespace nuv::schedule::plimport {
 namespace switch_format {
+namespace {
 
 using domain::sat_add;
 using domain::sat_mul;
@@ -359,6 +360,8 @@ private:
     std::size_t place_ = 0;       // no row before it is at or after the current group's time
     std::size_t kept_up_to_ = 0;  // the day's rows before it are in the merged list, or gone
 };
+
+}  // namespace
 
 }  // namespace switch_format
 

@@ -15,6 +15,7 @@
 
 namespace nuv::schedule::plimport {
 namespace typed_lines {
+namespace {
 
 // The longest title an UNSC line gives its missing note.
 constexpr std::size_t unscheduled_title_length = 99;
@@ -147,6 +148,8 @@ void mark_missing(catalog::DailyRow& row, const TypedLine& line, std::string_vie
     row.title = fmt::format("{} {} : {}{}", row.note, missing_label, line.title,
                             line.extra.empty() ? std::string() : fmt::format(" - {}", line.extra));
 }
+
+}  // namespace
 
 }  // namespace typed_lines
 

@@ -17,6 +17,7 @@
 namespace nuv::catalog::mysql::daily_db {
 
 namespace carried_edits {
+namespace {
 
 // A run time is at most a few days from midnight; beyond a century the text would name a
 // date the calendar cannot hold, so the time is held there (it only dates a log line).
@@ -43,6 +44,8 @@ CatalogResult<Copies> copies_of(db::Connection& conn, const std::string& channel
     }
     return copies;
 }
+
+}  // namespace
 
 }  // namespace carried_edits
 

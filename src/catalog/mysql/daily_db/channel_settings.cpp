@@ -16,6 +16,7 @@
 namespace nuv::catalog::mysql::daily_db {
 
 namespace channel_settings {
+namespace {
 
 std::string text(const db::Row& row, std::string_view column) { return db::column_text(row, column).value_or(""); }
 
@@ -73,6 +74,8 @@ std::optional<std::vector<std::string>> sharing_channels(db::Connection& conn, c
     sort_sharing_channels(acronyms);
     return acronyms;
 }
+
+}  // namespace
 
 }  // namespace channel_settings
 

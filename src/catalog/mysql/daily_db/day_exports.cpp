@@ -19,6 +19,7 @@
 namespace nuv::catalog::mysql::daily_db {
 
 namespace day_exports {
+namespace {
 
 // The block type of a mirror block: the rows of another day's block, played again.
 constexpr std::int64_t kMirrorBlock = 2;
@@ -27,6 +28,8 @@ constexpr std::int64_t kMirrorBlock = 2;
 constexpr std::size_t kFlagChunk = 2000;
 
 domain::Date date_of(const domain::DateTime& value) { return {value.year, value.month, value.day}; }
+
+}  // namespace
 
 }  // namespace day_exports
 

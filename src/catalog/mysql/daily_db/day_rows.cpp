@@ -21,6 +21,7 @@
 namespace nuv::catalog::mysql::daily_db {
 
 namespace day_rows {
+namespace {
 
 template <class T>
 struct StoredColumn {
@@ -169,6 +170,8 @@ std::map<std::string, std::vector<std::int64_t>, std::less<>> element_refs_of(st
     }
     return refs;
 }
+
+}  // namespace
 
 }  // namespace day_rows
 

@@ -29,6 +29,7 @@
 namespace nuv::catalog::mysql::daily_db {
 
 namespace day_save {
+namespace {
 
 constexpr std::uint8_t kPlaylistSavedLogKind = 4;
 constexpr std::size_t kNoteTitleLength = 100;
@@ -308,6 +309,8 @@ CatalogResult<PlaylistSaveOutcome> DaySaving::run(const ColumnChoice& columns) {
     outcome.log = trail.take_log();
     return outcome;
 }
+
+}  // namespace
 
 }  // namespace day_save
 

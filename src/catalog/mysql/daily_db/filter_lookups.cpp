@@ -15,10 +15,13 @@
 namespace nuv::catalog::mysql::daily_db {
 
 namespace filter_lookups {
+namespace {
 
 bool present(const Backend& backend, std::string_view table) {
     return table_exists(backend.prefix(), backend.present_tables(), table);
 }
+
+}  // namespace
 
 }  // namespace filter_lookups
 

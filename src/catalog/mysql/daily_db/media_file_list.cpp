@@ -18,6 +18,7 @@
 namespace nuv::catalog::mysql::daily_db {
 
 namespace media_files {
+namespace {
 
 enum class Kind { Plain, ProgrammeSegments, EpisodeSegments };
 
@@ -111,6 +112,8 @@ CatalogResult<db::BoundSql> statement(Backend& backend, db::Connection& conn, co
     sql.sql += fmt::format(" LIMIT {}", limit);
     return sql;
 }
+
+}  // namespace
 
 }  // namespace media_files
 

@@ -27,6 +27,7 @@
 namespace nuv::catalog::mysql::extdata_db {
 
 namespace extdata_ops {
+namespace {
 
 using extdata::CodeTrack;
 
@@ -211,6 +212,8 @@ CatalogResult<std::vector<ColumnValues>> changed_rows(Backend& backend, TableRef
     }
     return changed;
 }
+
+}  // namespace
 
 }  // namespace extdata_ops
 

@@ -11,6 +11,7 @@
 namespace nuv::catalog::mysql::generation_db {
 
 namespace artists_and_packets {
+namespace {
 
 // The artist names bound in one statement: the server takes at most 65,535 parameters.
 constexpr std::size_t kNamesPerStatement = 10'000;
@@ -37,6 +38,8 @@ CatalogResult<std::vector<Record>> packet_rows(Backend& backend, std::string_vie
     for (db::Row row : rows) records.push_back(read(row));
     return records;
 }
+
+}  // namespace
 
 }  // namespace artists_and_packets
 

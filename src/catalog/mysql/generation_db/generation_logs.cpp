@@ -15,6 +15,7 @@
 namespace nuv::catalog::mysql::generation_db {
 
 namespace generation_logs {
+namespace {
 
 constexpr std::string_view kTable = "playlist_logs";
 constexpr std::int64_t kSecondsPerDay = 86'400;
@@ -45,6 +46,8 @@ domain::Date cutoff(const domain::Date& today, std::int64_t kept_days) {
         domain::add_seconds(domain::DateTime{today.year, today.month, today.day, 0, 0, 0, 0}, -days * kSecondsPerDay);
     return {day.year, day.month, day.day};
 }
+
+}  // namespace
 
 }  // namespace generation_logs
 

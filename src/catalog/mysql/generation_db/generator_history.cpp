@@ -18,6 +18,7 @@
 namespace nuv::catalog::mysql::generation_db {
 
 namespace generator_history {
+namespace {
 
 // Planned rows count from this long before the last aired row: the playout reports what it
 // aired late, and a row planned just before may still be on air.
@@ -62,6 +63,8 @@ CatalogResult<std::vector<HistoryRecord>> history_query(Backend& backend, const 
     db::Rows rows = NUV_TRY(conn->stream(statement.sql, statement.params()));
     return read_history_rows(rows);
 }
+
+}  // namespace
 
 }  // namespace generator_history
 

@@ -16,6 +16,7 @@
 namespace nuv::catalog::mysql::generation_db {
 
 namespace generator_inputs {
+namespace {
 
 // The tables a channel may take from another channel, with the setting that names it, in
 // the order the generator walks them.
@@ -44,6 +45,8 @@ CatalogResult<std::vector<RowMap>> channel_rows(Backend& backend, const std::str
         in.params()));
     return rows_to_maps(rows);
 }
+
+}  // namespace
 
 }  // namespace generator_inputs
 

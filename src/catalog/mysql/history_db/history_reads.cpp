@@ -16,6 +16,7 @@
 namespace nuv::catalog::mysql::history_db {
 
 namespace history_reads {
+namespace {
 
 constexpr std::int64_t kDefaultColorTimespan = 15;
 
@@ -65,6 +66,8 @@ CatalogResult<db::BoundSql> after_last_on_air(db::Connection& conn, const std::s
     return bound(" AND (c.DT_Element>? OR (c.DT_Element=? AND c.RunTime>?))",
                  {date, date, domain::Value::integer(db::column_i64(rows.row(), "RunTime"))});
 }
+
+}  // namespace
 
 }  // namespace history_reads
 

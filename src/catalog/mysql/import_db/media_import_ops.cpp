@@ -22,6 +22,7 @@
 namespace nuv::catalog::mysql::import_db {
 
 namespace media_import_ops {
+namespace {
 
 // The metadata write's line in the engine log: the statement with its values written in.
 constexpr std::uint8_t kMetadataLogKind = 4;
@@ -34,6 +35,8 @@ CatalogResult<std::vector<std::int64_t>> query_ids(db::Connection& conn, const s
     for (db::Row row : rows) ids.push_back(db::column_i64(row, db::ColumnRef(0)));
     return ids;
 }
+
+}  // namespace
 
 }  // namespace media_import_ops
 

@@ -17,6 +17,7 @@
 namespace nuv::catalog::mysql::plupdate_db {
 
 namespace playlist_rewrites {
+namespace {
 
 bool present(const Backend& backend, std::string_view table) {
     return table_exists(backend.prefix(), backend.present_tables(), table);
@@ -43,6 +44,8 @@ ChangedDays channel_days(db::Rows& rows) {
     found.rows = ids.size();
     return found;
 }
+
+}  // namespace
 
 }  // namespace playlist_rewrites
 

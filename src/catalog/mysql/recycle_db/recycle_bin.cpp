@@ -25,6 +25,7 @@
 namespace nuv::catalog::mysql::recycle_db {
 
 namespace recycle_bin {
+namespace {
 
 constexpr std::string_view kTable = "recyclebin";
 
@@ -93,6 +94,8 @@ CatalogResult<std::vector<Search>> prepare_searches(Backend& backend, const std:
     }
     return searches;
 }
+
+}  // namespace
 
 }  // namespace recycle_bin
 

@@ -28,6 +28,7 @@
 namespace nuv::catalog::mysql::send_db {
 
 namespace send_element_steps {
+namespace {
 
 using chcopy_db::Row;
 using chcopy_db::TableShape;
@@ -592,6 +593,8 @@ constexpr unsigned kUnknownColumn = 1054;
 
 // A LIKE pattern of the codes that begin with the text.
 std::string codes_beginning_with(std::string_view text) { return db::like_escape(text) + "%"; }
+
+}  // namespace
 
 }  // namespace send_element_steps
 

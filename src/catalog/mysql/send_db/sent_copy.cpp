@@ -19,6 +19,7 @@
 namespace nuv::catalog::mysql::send_db {
 
 namespace sent_copy {
+namespace {
 
 // Ids or universal IDs bound in one statement.
 constexpr std::size_t kKeysPerRead = 1000;
@@ -101,6 +102,8 @@ db::DbResult<std::vector<std::unordered_map<std::string, FoundCopy>>> read_copie
     }
     return copies;
 }
+
+}  // namespace
 
 }  // namespace sent_copy
 

@@ -18,6 +18,7 @@
 namespace nuv::catalog::mysql::tree_db {
 
 namespace list_tree {
+namespace {
 
 // What every branch reads on the one connection of the call.
 struct TreeReading {
@@ -139,6 +140,8 @@ CatalogResult<std::optional<TreeBranch>> branch_of(const TreeReading& reading, T
     }
     return std::optional<TreeBranch>();
 }
+
+}  // namespace
 
 }  // namespace list_tree
 
