@@ -7,7 +7,7 @@
 // same kinds cost (30,000 sort keys, a 40 MB filter, 900,000 ids), to show that a refusal
 // comes before the work. The heap is set up as program start sets it (mallopt), so that
 // memory goes back to the kernel as it does in the server. Figures only: median of three
-// runs of each request; a program of its own (scripts/bench abuse).
+// runs of each request (one in quick mode); a program of its own (scripts/bench abuse).
 
 #include "bench_catalog.hpp"
 #include "bench_database.hpp"
@@ -245,7 +245,7 @@ void run_figures() {
         double open_heap = 0;
         double closed_resident = 0;
         double closed_heap = 0;
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < nuv::bench::runs(3); ++i) {
             malloc_trim(0);
             const long before_open = nuv::bench::memory_kib("VmRSS");
             const double heap_before_open = heap_mib();
@@ -271,7 +271,7 @@ void run_figures() {
         }
         std::sort(times.begin(), times.end());
         std::printf("%-56s %8.0f %9.1f %+9.1f %+9.1f %+9.1f %+9.1f  %s\n", c.kind.c_str(), c.text.size() / 1024.0,
-                    times[1], peak, open_heap, closed_resident, closed_heap, last.result.c_str());
+                    times[times.size() / 2], peak, open_heap, closed_resident, closed_heap, last.result.c_str());
     }
     std::printf("(MiB: the peak resident memory during the import and the live heap with the day open, over their\n"
                 " levels just before it; the resident memory and live heap once the day's tab is closed, over their\n"
@@ -475,12 +475,12 @@ void run_figures() {
     for (const auto& [kind, command] : requests) {
         std::vector<double> times;
         Timed one;
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < nuv::bench::runs(3); ++i) {
             one = timed(host.handle, command);
             times.push_back(one.milliseconds);
         }
         std::sort(times.begin(), times.end());
-        print_row(kind, command.size(), times[1], base, one.reply);
+        print_row(kind, command.size(), times[times.size() / 2], base, one.reply);
     }
     std::printf("peak resident: %.0f MiB\n", nuv::bench::memory_kib("VmHWM") / 1024.0);
     host.handle.stop();
@@ -567,13 +567,13 @@ int main() {
     for (const Request& request : requests) {
         std::vector<double> times;
         Outcome last;
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < nuv::bench::runs(3); ++i) {
             last = run(engine, request.command);
             times.push_back(last.milliseconds);
         }
         std::sort(times.begin(), times.end());
         const long resident = nuv::bench::memory_kib("VmRSS");
-        std::printf("%-66s %9.0f %9.1f %+10.1f %+10.1f  %s\n", request.kind, request.command.size() / 1024.0, times[1],
+        std::printf("%-66s %9.0f %9.1f %+10.1f %+10.1f  %s\n", request.kind, request.command.size() / 1024.0, times[times.size() / 2],
                     (resident - base) / 1024.0, heap_mib() - base_heap, last.result.c_str());
     }
     // A client that opens grid after grid in one session: the session keeps its bound. On a

@@ -85,6 +85,16 @@ AllocationReport::~AllocationReport() {
     state_.counters["peak_rss_kib"] = static_cast<double>(usage.ru_maxrss);
 }
 
+bool quick() {
+    static const bool quick = [] {
+        const char* set = std::getenv("NUV_BENCH_QUICK");
+        return set && *set == '1';
+    }();
+    return quick;
+}
+
+int runs(int count) { return quick() ? 1 : count; }
+
 void report_round_trips(benchmark::State& state, std::vector<double> trips, const std::string& name) {
     std::sort(trips.begin(), trips.end());
     state.counters[name + "_count"] = static_cast<double>(trips.size());

@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -36,6 +37,25 @@ private:
     benchmark::State& state_;
     AllocationCount start_;
 };
+
+// Whether the benchmarks run in quick mode (scripts/bench --quick sets NUV_BENCH_QUICK=1):
+// each benchmark once, at its smallest size, so that one that no longer runs shows itself.
+// Its figures mean nothing.
+bool quick();
+
+// `count` repetitions or iterations of a benchmark; one in quick mode.
+int runs(int count);
+
+// The sizes of a benchmark that runs at several (its Args), for Apply: all of them, or the
+// smallest alone in quick mode.
+template <std::int64_t... Sizes>
+void sizes(benchmark::internal::Benchmark* benchmark) {
+    if (quick()) {
+        benchmark->Arg(std::min({Sizes...}));
+        return;
+    }
+    (benchmark->Arg(Sizes), ...);
+}
 
 // Round trips in milliseconds as the counters "{name}_count", "{name}_median_ms",
 // "{name}_p99_ms" and "{name}_max_ms" (only the count when there are none).

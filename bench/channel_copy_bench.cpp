@@ -258,9 +258,9 @@ void BM_SendCheck(benchmark::State& state) {
     state.counters["copies"] = static_cast<double>(copies);
 }
 
-BENCHMARK(BM_InsertSelect)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(2);
-BENCHMARK(BM_ChannelCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(2);
-BENCHMARK(BM_SendCheck)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_InsertSelect)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(nuv::bench::runs(2));
+BENCHMARK(BM_ChannelCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(nuv::bench::runs(2));
+BENCHMARK(BM_SendCheck)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(nuv::bench::runs(5));
 
 }  // namespace
 

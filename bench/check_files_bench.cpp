@@ -275,20 +275,20 @@ void BM_OthersDuringUnlistedReport(benchmark::State& state) {
     run_others_during(state, R"({"cmd": "check_files", "unlisted": true})");
 }
 
-BENCHMARK(BM_CheckMissingFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(3)
+BENCHMARK(BM_CheckMissingFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(nuv::bench::runs(3))->Repetitions(nuv::bench::runs(3))
     ->ReportAggregatesOnly(true);
-BENCHMARK(BM_UnlistedFilesReport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(3)
+BENCHMARK(BM_UnlistedFilesReport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(nuv::bench::runs(3))->Repetitions(nuv::bench::runs(3))
     ->ReportAggregatesOnly(true);
-BENCHMARK(BM_EngineStepListRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(3)
+BENCHMARK(BM_EngineStepListRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(nuv::bench::runs(3))->Repetitions(nuv::bench::runs(3))
     ->ReportAggregatesOnly(true);
-BENCHMARK(BM_EngineStepSongFlags)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(3)
+BENCHMARK(BM_EngineStepSongFlags)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(nuv::bench::runs(3))->Repetitions(nuv::bench::runs(3))
     ->ReportAggregatesOnly(true);
-BENCHMARK(BM_EngineTurnListPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)->Repetitions(3)
+BENCHMARK(BM_EngineTurnListPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(nuv::bench::runs(5))->Repetitions(nuv::bench::runs(3))
     ->ReportAggregatesOnly(true)->Arg(0)->Arg(1)->Arg(2);
-BENCHMARK(BM_EngineTurnFlagChunk)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)->Repetitions(3)
+BENCHMARK(BM_EngineTurnFlagChunk)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(nuv::bench::runs(5))->Repetitions(nuv::bench::runs(3))
     ->ReportAggregatesOnly(true);
-BENCHMARK(BM_OthersDuringCheck)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_OthersDuringUnlistedReport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_OthersDuringCheck)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(nuv::bench::runs(3));
+BENCHMARK(BM_OthersDuringUnlistedReport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(nuv::bench::runs(3));
 
 }  // namespace
 

@@ -157,8 +157,8 @@ void clock_step(benchmark::State& state, Step measured) {
 void BM_OpenClock(benchmark::State& state) { clock_step(state, Step::Open); }
 void BM_SavedClockEdit(benchmark::State& state) { clock_step(state, Step::Edit); }
 
-BENCHMARK(BM_OpenClock)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
-BENCHMARK(BM_SavedClockEdit)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_OpenClock)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(nuv::bench::runs(3));
+BENCHMARK(BM_SavedClockEdit)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(nuv::bench::runs(3));
 
 }  // namespace
 

@@ -97,18 +97,16 @@ void BM_DayDocumentsAsSettingsWithTheirText(benchmark::State& state) {
     state.counters["kib_written"] = static_cast<double>(bytes) / 1024;
 }
 
-BENCHMARK(BM_DayDocuments)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_DayDocuments)->Apply(nuv::bench::sizes<1, 4>)->Unit(benchmark::kMillisecond)->Repetitions(nuv::bench::runs(5))->ReportAggregatesOnly(true);
 BENCHMARK(BM_DayDocumentsAsSettings)
-    ->Arg(1)
-    ->Arg(4)
+    ->Apply(nuv::bench::sizes<1, 4>)
     ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
+    ->Repetitions(nuv::bench::runs(5))
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_DayDocumentsAsSettingsWithTheirText)
-    ->Arg(1)
-    ->Arg(4)
+    ->Apply(nuv::bench::sizes<1, 4>)
     ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
+    ->Repetitions(nuv::bench::runs(5))
     ->ReportAggregatesOnly(true);
 
 }  // namespace

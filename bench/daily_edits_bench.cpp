@@ -184,7 +184,7 @@ void BM_EditWithSnapshot400Rows(benchmark::State& state) {
     state.counters["day_kib"] = snapshot_bytes / 1024.0;
 }
 
-BENCHMARK(BM_EditWithSnapshot400Rows)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_EditWithSnapshot400Rows)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(nuv::bench::runs(3));
 
 double mib(std::size_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
 

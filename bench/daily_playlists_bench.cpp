@@ -174,11 +174,11 @@ void BM_StatusesOfTheYear(benchmark::State& state) {
     state.counters["days"] = static_cast<double>(days);
 }
 
-BENCHMARK(BM_ReadDay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20)->Repetitions(5)
+BENCHMARK(BM_ReadDay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(nuv::bench::runs(20))->Repetitions(nuv::bench::runs(5))
     ->ReportAggregatesOnly(true);
-BENCHMARK(BM_SaveChangedDay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10)->Repetitions(5)
+BENCHMARK(BM_SaveChangedDay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(nuv::bench::runs(10))->Repetitions(nuv::bench::runs(5))
     ->ReportAggregatesOnly(true);
-BENCHMARK(BM_StatusesOfTheYear)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50)->Repetitions(5)
+BENCHMARK(BM_StatusesOfTheYear)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(nuv::bench::runs(50))->Repetitions(nuv::bench::runs(5))
     ->ReportAggregatesOnly(true);
 
 }  // namespace

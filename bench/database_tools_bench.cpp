@@ -288,9 +288,9 @@ void BM_ExportDatabase(benchmark::State& state) {
 }
 
 // The restore reads the backup the first benchmark wrote.
-BENCHMARK(BM_BackupAgainstMysqldump)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1)->Repetitions(3);
-BENCHMARK(BM_RestoreAgainstClientLoad)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1)->Repetitions(3);
-BENCHMARK(BM_ExportDatabase)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1)->Repetitions(2);
+BENCHMARK(BM_BackupAgainstMysqldump)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1)->Repetitions(nuv::bench::runs(3));
+BENCHMARK(BM_RestoreAgainstClientLoad)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1)->Repetitions(nuv::bench::runs(3));
+BENCHMARK(BM_ExportDatabase)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1)->Repetitions(nuv::bench::runs(2));
 
 }  // namespace
 

@@ -20,6 +20,7 @@
 
 #include "bench_catalog.hpp"
 #include "bench_database.hpp"
+#include "bench_support.hpp"
 #include "bench_engine.hpp"
 
 #include "catalog/mysql/core/mysql_catalog.hpp"
@@ -195,8 +196,8 @@ void print_summary() {
     }
 }
 
-BENCHMARK(BM_ExportDayOf500Rows)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
-BENCHMARK(BM_ExportDayOf50Rows)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_ExportDayOf500Rows)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(nuv::bench::runs(3));
+BENCHMARK(BM_ExportDayOf50Rows)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(nuv::bench::runs(3));
 
 }  // namespace
 

@@ -140,7 +140,7 @@ void BM_DeleteSongs(benchmark::State& state) {
     state.counters["statements"] = static_cast<double>(statements);
 }
 
-BENCHMARK(BM_DeleteSongs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_DeleteSongs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(nuv::bench::runs(5));
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 
 #include "bench_catalog.hpp"
 #include "bench_database.hpp"
+#include "bench_support.hpp"
 
 #include "catalog/filters/filter_conditions.hpp"
 #include "catalog/mysql/core/mysql_catalog.hpp"
@@ -119,9 +120,9 @@ void BM_ServerCountSameWhere(benchmark::State& state) {
 }
 
 // Alternated, so that a slow stretch of the machine touches both sides alike.
-BENCHMARK(BM_ServerCountSameWhere)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(9);
-BENCHMARK(BM_ApplyFilterCount)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(9);
-BENCHMARK(BM_ApplyFilterPreview100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(9);
+BENCHMARK(BM_ServerCountSameWhere)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(nuv::bench::runs(3))->Repetitions(nuv::bench::runs(9));
+BENCHMARK(BM_ApplyFilterCount)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(nuv::bench::runs(3))->Repetitions(nuv::bench::runs(9));
+BENCHMARK(BM_ApplyFilterPreview100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(nuv::bench::runs(3))->Repetitions(nuv::bench::runs(9));
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 
 #include "bench_catalog.hpp"
 #include "bench_database.hpp"
+#include "bench_support.hpp"
 
 #include "catalog/mysql/core/mysql_catalog.hpp"
 #include "catalog/rules_and_filters.hpp"
@@ -133,9 +134,9 @@ void BM_ServerSelect(benchmark::State& state) {
 }
 
 // Alternated, so that a slow stretch of the machine touches both sides alike.
-BENCHMARK(BM_ServerSelect)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(9);
-BENCHMARK(BM_PickIdSet)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(9);
-BENCHMARK(BM_FilterTree)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(9);
+BENCHMARK(BM_ServerSelect)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(nuv::bench::runs(3))->Repetitions(nuv::bench::runs(9));
+BENCHMARK(BM_PickIdSet)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(nuv::bench::runs(3))->Repetitions(nuv::bench::runs(9));
+BENCHMARK(BM_FilterTree)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(nuv::bench::runs(3))->Repetitions(nuv::bench::runs(9));
 
 }  // namespace
 

@@ -361,11 +361,12 @@ struct ReferenceRun {
     double total() const { return plan_ms + history_ms + fill_ms; }
 };
 
-// The days compared with the reference, from the first: all by default; NUV_BENCH_COMPARED_DAYS
-// sets fewer, since the reference takes minutes a day on this station.
+// The days compared with the reference, from the first: all by default (the first alone in quick
+// mode); NUV_BENCH_COMPARED_DAYS sets fewer, since the reference takes minutes a day on this
+// station.
 int compared_days() {
     const char* set = std::getenv("NUV_BENCH_COMPARED_DAYS");
-    if (set == nullptr) return kDays;
+    if (set == nullptr) return nuv::bench::quick() ? 1 : kDays;
     return std::clamp(std::atoi(set), 1, kDays);
 }
 
@@ -621,15 +622,17 @@ void BM_SavedDay(benchmark::State& state, int day) {
     }
 }
 
+// The days timed: the week, or its first day in quick mode.
 void register_days() {
-    for (int day = 0; day < kDays; ++day)
+    const int days = nuv::bench::quick() ? 1 : kDays;
+    for (int day = 0; day < days; ++day)
         benchmark::RegisterBenchmark(fmt::format("generator/day:{}", day).c_str(), BM_Day, day)
-            ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(2)->ReportAggregatesOnly(true);
+            ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(nuv::bench::runs(2))->ReportAggregatesOnly(true);
     // Last: the engine saves the days, which the runs above read as they were stored.
     // Each engine day is followed by the in-memory run on what it left, the same inputs.
-    for (int day = 0; day < kDays; ++day) {
+    for (int day = 0; day < days; ++day) {
         benchmark::RegisterBenchmark(fmt::format("engine/generate_day:{}", day).c_str(), BM_EngineDay, day)
-            ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(2)->ReportAggregatesOnly(true);
+            ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(nuv::bench::runs(2))->ReportAggregatesOnly(true);
         benchmark::RegisterBenchmark(fmt::format("engine/saved_days:{}", day).c_str(), BM_SavedDay, day)
             ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(1);
     }

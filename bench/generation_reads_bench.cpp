@@ -274,14 +274,14 @@ void register_reads() {
     for (const Read& read : reads()) {
         const int repetitions = 5;
         benchmark::RegisterBenchmark(("catalog/" + read.name).c_str(), BM_Catalog, &read)
-            ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(repetitions)
+            ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(nuv::bench::runs(repetitions))
             ->ReportAggregatesOnly(true);
         if (!read.compared) continue;
         benchmark::RegisterBenchmark(("client/" + read.name).c_str(), BM_MariadbClient, &read)
-            ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(repetitions)
+            ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(nuv::bench::runs(repetitions))
             ->ReportAggregatesOnly(true);
         benchmark::RegisterBenchmark(("plain/" + read.name).c_str(), BM_PlainQuery, &read)
-            ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(repetitions)
+            ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(nuv::bench::runs(repetitions))
             ->ReportAggregatesOnly(true);
     }
 }

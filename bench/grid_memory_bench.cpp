@@ -70,6 +70,6 @@ void GridsOfOneTable(benchmark::State& state) {
     state.counters["grids_heap_mib"] = added;
     state.counters["heap_in_use_mib"] = total;
 }
-BENCHMARK(GridsOfOneTable)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(GridsOfOneTable)->Apply(nuv::bench::sizes<1, 10>)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -406,20 +406,21 @@ void print_summary(const MedianReporter& reporter) {
 
 int main(int argc, char** argv) {
     for (const std::size_t size : kSizes) {
+        if (nuv::bench::quick() && size != kSizes[0]) break;
         for (const Operation& operation : operations()) {
             benchmark::RegisterBenchmark(bench_name("ours", operation, size).c_str(),
                                          [&operation, size](benchmark::State& state) { run_ours(state, operation, size); })
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime()
-                ->MinTime(0.2)
-                ->Repetitions(5)
+                ->MinTime(nuv::bench::quick() ? 0.01 : 0.2)
+                ->Repetitions(nuv::bench::runs(5))
                 ->ReportAggregatesOnly(true);
             benchmark::RegisterBenchmark(bench_name("mariadb", operation, size).c_str(),
                                          [&operation, size](benchmark::State& state) { run_mariadb(state, operation, size); })
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime()
-                ->MinTime(0.2)
-                ->Repetitions(5)
+                ->MinTime(nuv::bench::quick() ? 0.01 : 0.2)
+                ->Repetitions(nuv::bench::runs(5))
                 ->ReportAggregatesOnly(true);
         }
     }

@@ -137,9 +137,9 @@ void BM_FormFieldOfManyMembers(benchmark::State& state) {
     report_per_item(state);
 }
 
-BENCHMARK(BM_ReadSectionOfManyKeys)->Arg(80'000)->Arg(160'000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
-BENCHMARK(BM_WriteCommandOfManySteps)->Arg(40'000)->Arg(80'000)->Arg(160'000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
-BENCHMARK(BM_ReadCommandsWithSteps)->Arg(20'000)->Arg(40'000)->Arg(80'000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
-BENCHMARK(BM_FormFieldOfManyMembers)->Arg(80'000)->Arg(160'000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_ReadSectionOfManyKeys)->Apply(nuv::bench::sizes<80'000, 160'000>)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_WriteCommandOfManySteps)->Apply(nuv::bench::sizes<40'000, 80'000, 160'000>)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_ReadCommandsWithSteps)->Apply(nuv::bench::sizes<20'000, 40'000, 80'000>)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_FormFieldOfManyMembers)->Apply(nuv::bench::sizes<80'000, 160'000>)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 }  // namespace

@@ -63,6 +63,6 @@ void LogRead(benchmark::State& state) {
     fs::remove_all(shared, error);
 }
 
-BENCHMARK(LogRead)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(LogRead)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(nuv::bench::quick() ? 0.01 : 2.0);
 
 }  // namespace

@@ -145,7 +145,7 @@ void BM_ChangeFiveThousandSongs(benchmark::State& state) {
     state.counters["notices"] = static_cast<double>(notices);
 }
 
-BENCHMARK(BM_ChangeFiveThousandSongs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_ChangeFiveThousandSongs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(nuv::bench::runs(5));
 
 // One command through the gate and the dispatcher; its reply as the HTTP endpoint writes it.
 std::string run(std::string_view text) { return nuv::bench::run_engine_command(*g_engine, g_request, text); }
@@ -273,9 +273,9 @@ void sheet_step(benchmark::State& state, Step measured) {
 void BM_OpenElements(benchmark::State& state) { sheet_step(state, Step::Open); }
 void BM_SaveElements(benchmark::State& state) { sheet_step(state, Step::Save); }
 
-BENCHMARK(BM_LookupIds)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)->Repetitions(3);
-BENCHMARK(BM_OpenElements)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(3);
-BENCHMARK(BM_SaveElements)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(3);
+BENCHMARK(BM_LookupIds)->Apply(nuv::bench::sizes<1'000, 10'000>)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(nuv::bench::runs(5))->Repetitions(nuv::bench::runs(3));
+BENCHMARK(BM_OpenElements)->Apply(nuv::bench::sizes<1'000, 10'000>)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(nuv::bench::runs(3))->Repetitions(nuv::bench::runs(3));
+BENCHMARK(BM_SaveElements)->Apply(nuv::bench::sizes<1'000, 10'000>)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(nuv::bench::runs(3))->Repetitions(nuv::bench::runs(3));
 
 }  // namespace
 

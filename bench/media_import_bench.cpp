@@ -216,8 +216,8 @@ void BM_Import(benchmark::State& state) {
     nuv::bench::report_round_trips(state, others, "other");
 }
 
-BENCHMARK(BM_ProbeAndCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(2);
-BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(2);
+BENCHMARK(BM_ProbeAndCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(nuv::bench::runs(2));
+BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(nuv::bench::runs(2));
 
 }  // namespace
 

@@ -46,8 +46,11 @@ std::string fill_expression(const nuv::db::schema::ColumnDef& column) {
     if (name == "CopyR2" || name == "CopyR3" || name == "CopyR4") return "seq % 10";  // lookup codes
     if (nuv::db::schema::is_boolean_type(type)) return "seq % 2";
     if (nuv::db::schema::is_integer_type(type)) return "seq % 360000 * 10";
-    if (type.starts_with("datetime")) return "'2024-01-01' + INTERVAL seq MINUTE";
+    if (nuv::db::schema::is_float_type(type)) return "seq % 100 / 4";
+    if (type.starts_with("datetime") || type.starts_with("timestamp")) return "'2024-01-01' + INTERVAL seq MINUTE";
     if (type == "date") return "'2024-01-01' + INTERVAL seq % 700 DAY";
+    if (type.starts_with("time")) return "SEC_TO_TIME(seq % 86400)";
+    // Text of every kind (a text or blob column has no length of its own to keep within).
     const auto length = nuv::db::schema::parse_column_type(type).value_or(255);
     return fmt::format("LEFT(CONCAT('{} del brano numero ', seq), {})", name, length);
 }
@@ -135,8 +138,8 @@ void BM_MariadbClientSameSelect(benchmark::State& state) {
     state.counters["client_peak_mib"] = static_cast<double>(peak) / 1024;
 }
 
-BENCHMARK(BM_ReadTableSongs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(7);
-BENCHMARK(BM_MariadbClientSameSelect)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(7);
+BENCHMARK(BM_ReadTableSongs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(nuv::bench::runs(7));
+BENCHMARK(BM_MariadbClientSameSelect)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(nuv::bench::runs(7));
 
 // The console report, keeping the medians of the repetitions for the closing ratio.
 class MedianReporter : public benchmark::ConsoleReporter {

@@ -165,7 +165,7 @@ void BM_DeleteSongsWithFiles(benchmark::State& state) {
     state.counters["other_longest_ms"] = longest_round_trip_ms;
 }
 
-BENCHMARK(BM_DeleteSongsWithFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_DeleteSongsWithFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(nuv::bench::runs(3));
 
 }  // namespace
 

@@ -147,8 +147,8 @@ void save_many(benchmark::State& state, nuv::catalog::TableRef table, int first_
 void BM_SaveSongs(benchmark::State& state) { save_many(state, "songs", kFirstSong); }
 void BM_SaveCommercials(benchmark::State& state) { save_many(state, "commercials", kFirstCommercial); }
 
-BENCHMARK(BM_SaveSongs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
-BENCHMARK(BM_SaveCommercials)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_SaveSongs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(nuv::bench::runs(5));
+BENCHMARK(BM_SaveCommercials)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(nuv::bench::runs(5));
 
 }  // namespace
 

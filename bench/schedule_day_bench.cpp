@@ -19,6 +19,7 @@
 
 #include "bench_catalog.hpp"
 #include "bench_database.hpp"
+#include "bench_support.hpp"
 #include "bench_engine.hpp"
 
 #include "catalog/mysql/core/mysql_catalog.hpp"
@@ -341,9 +342,9 @@ void print_summary() {
     }
 }
 
-BENCHMARK(BM_OpenDay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
-BENCHMARK(BM_MoveAndUndo)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
-BENCHMARK(BM_SaveDay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_OpenDay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(nuv::bench::runs(3));
+BENCHMARK(BM_MoveAndUndo)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(nuv::bench::runs(3));
+BENCHMARK(BM_SaveDay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(nuv::bench::runs(3));
 
 }  // namespace
 

@@ -84,7 +84,7 @@ void LoggedInCommand(benchmark::State& state) {
     state.counters["sessions"] = static_cast<double>(engine->sessions.size());
     report(state, micros);
 }
-BENCHMARK(LoggedInCommand)->Arg(1)->Arg(nuv::engine::kMaxSessions)->UseRealTime();
+BENCHMARK(LoggedInCommand)->Apply(nuv::bench::sizes<1, nuv::engine::kMaxSessions>)->UseRealTime();
 
 void LoginAtTheBound(benchmark::State& state) {
     std::unique_ptr<Engine> engine = engine_with_sessions(nuv::engine::kMaxSessions).first;

@@ -193,10 +193,10 @@ void BM_SaveOneField(benchmark::State& state) { sheet_step(state, Step::Save); }
 void BM_SaveOneFieldWithoutGrid(benchmark::State& state) { sheet_step(state, Step::SaveWithoutGrid); }
 void BM_CloseUnchanged(benchmark::State& state) { sheet_step(state, Step::Close); }
 
-BENCHMARK(BM_OpenSong)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
-BENCHMARK(BM_SaveOneField)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
-BENCHMARK(BM_SaveOneFieldWithoutGrid)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
-BENCHMARK(BM_CloseUnchanged)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_OpenSong)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(nuv::bench::runs(3));
+BENCHMARK(BM_SaveOneField)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(nuv::bench::runs(3));
+BENCHMARK(BM_SaveOneFieldWithoutGrid)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(nuv::bench::runs(3));
+BENCHMARK(BM_CloseUnchanged)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(nuv::bench::runs(3));
 
 }  // namespace
 

@@ -160,10 +160,10 @@ void BM_PlainWalk24Groups(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(plain_walk(lengths, 3'123'457, 2'823'457));
 }
 
-BENCHMARK(BM_DayOf400Rows)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_OneLateStopMode6)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_TenLateStopsMode6)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_Search24Groups)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_PlainWalk24Groups)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_DayOf400Rows)->Unit(benchmark::kMicrosecond)->Repetitions(nuv::bench::runs(5))->ReportAggregatesOnly(true);
+BENCHMARK(BM_OneLateStopMode6)->Unit(benchmark::kMicrosecond)->Repetitions(nuv::bench::runs(5))->ReportAggregatesOnly(true);
+BENCHMARK(BM_TenLateStopsMode6)->Unit(benchmark::kMicrosecond)->Repetitions(nuv::bench::runs(5))->ReportAggregatesOnly(true);
+BENCHMARK(BM_Search24Groups)->Unit(benchmark::kMicrosecond)->Repetitions(nuv::bench::runs(5))->ReportAggregatesOnly(true);
+BENCHMARK(BM_PlainWalk24Groups)->Unit(benchmark::kMillisecond)->Iterations(nuv::bench::runs(2))->Repetitions(nuv::bench::runs(3))->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -150,8 +150,8 @@ void BM_OpenTemplate(benchmark::State& state) { template_step(state, Step::Open)
 void BM_StoredWeekEdit(benchmark::State& state) { template_step(state, Step::Edit); }
 void BM_WeekCutAndPasted(benchmark::State& state) { template_step(state, Step::Rewrite); }
 
-BENCHMARK(BM_OpenTemplate)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
-BENCHMARK(BM_StoredWeekEdit)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_OpenTemplate)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(nuv::bench::runs(3));
+BENCHMARK(BM_StoredWeekEdit)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(nuv::bench::runs(3));
 // One repetition: the template is rewritten, and the next run would find Monday's rows only.
 BENCHMARK(BM_WeekCutAndPasted)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(1);
 

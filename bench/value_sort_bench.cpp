@@ -61,7 +61,7 @@ void BM_SortComparingValuesDirectly(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_SortWithPrecomputedKeys)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_SortComparingValuesDirectly)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SortWithPrecomputedKeys)->Unit(benchmark::kMillisecond)->Repetitions(nuv::bench::runs(5))->ReportAggregatesOnly(true);
+BENCHMARK(BM_SortComparingValuesDirectly)->Unit(benchmark::kMillisecond)->Repetitions(nuv::bench::runs(5))->ReportAggregatesOnly(true);
 
 }  // namespace

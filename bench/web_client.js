@@ -17,6 +17,7 @@
 // browser's own throttling), as on a loaded machine.
 //
 //   node bench/web_client.js [--server PATH] [--sizes 20000,100000] [--runs 5] [--cpu-slowdown N]
+// NUV_BENCH_QUICK=1: the smallest size, one run.
 'use strict';
 
 const { spawn } = require('node:child_process');
@@ -37,8 +38,11 @@ function option(name, fallback) {
 }
 
 const SERVER = option('--server', path.join(ROOT, 'build-release', 'src', 'server', 'nuv-server'));
-const SIZES = option('--sizes', '20000,100000').split(',').map(Number);
-const RUNS = Number(option('--runs', '5'));
+// Quick mode (scripts/bench --quick): the smallest size once, to show that the benchmark runs.
+const QUICK = process.env.NUV_BENCH_QUICK === '1';
+const ALL_SIZES = option('--sizes', '20000,100000').split(',').map(Number);
+const SIZES = QUICK ? [Math.min(...ALL_SIZES)] : ALL_SIZES;
+const RUNS = QUICK ? 1 : Number(option('--runs', '5'));
 const SLOWDOWN = Number(option('--cpu-slowdown', '1'));
 
 function freePort() {

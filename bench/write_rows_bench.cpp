@@ -176,7 +176,7 @@ void BM_NlohmannBuildAndDump(benchmark::State& state) {
 
 // The allocator as it comes first, since raising the thresholds cannot be undone.
 #define NUV_WRITE_ROWS_BENCH(name, kept_heap)                                                            \
-    BENCHMARK(name)->ArgName("kept_heap")->Arg(kept_heap)->Unit(benchmark::kMillisecond)->Repetitions(9) \
+    BENCHMARK(name)->ArgName("kept_heap")->Arg(kept_heap)->Unit(benchmark::kMillisecond)->Repetitions(nuv::bench::runs(9)) \
         ->ReportAggregatesOnly(true)
 
 NUV_WRITE_ROWS_BENCH(BM_WebSocketForm, 0);
