@@ -9,7 +9,7 @@
 #include "catalog/daily_playlists.hpp"
 #include "catalog/tables/log_entry.hpp"
 #include "catalog/tables_and_channels.hpp"
-#include "config/files.hpp"
+#include "config/open_folder.hpp"
 #include "domain/date_time.hpp"
 #include "domain/latin1.hpp"
 #include "engine/core/catalog_access.hpp"
@@ -29,6 +29,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 #include <span>
 #include <string>
@@ -78,10 +79,13 @@ struct ImportInput {
 // logged (when the engine has a site) and refused in the words the desktop program uses.
 EngineResult<std::string> read_day_file(Engine& engine, const SessionContext& context, const OpenSchedule& tab,
                                         const std::filesystem::path& path) {
-    auto read = config::read_whole_file(path, kMaxImportFileBytes);
-    if (!read && read.error().kind == config::ConfigError::Kind::TooLarge)
-        return fail(CommandError::invalid(fmt::format("File troppo grande: {}", path.generic_string())));
-    if (read && *read) return std::move(**read);
+    // A link in the file's place (or on the folder's) is no file of the folder: not found.
+    if (const auto opened = open_import_file(path); opened && *opened) {
+        auto read = (*opened)->read_whole(kMaxImportFileBytes);
+        if (read) return std::move(*read);
+        if (read.error().kind == config::ConfigError::Kind::TooLarge)
+            return fail(CommandError::invalid(fmt::format("File troppo grande: {}", path.generic_string())));
+    }
     if (engine.start.site) {
         const catalog::LogEntry entry{tab.channel, fmt::format("File not found {}", path.generic_string()), 3};
         append_log_entry(*engine.start.site, domain::local_now(), log_user(context), entry);
@@ -220,6 +224,13 @@ std::optional<std::filesystem::path> import_file_path(const catalog::PlaylistImp
     std::string path = settings.path + schedule::automation_file_name(mode->kind, date);
     std::replace(path.begin(), path.end(), '\\', '/');
     return std::filesystem::path(path);
+}
+
+config::ConfigResult<std::optional<config::OpenedFile>> open_import_file(const std::filesystem::path& file) {
+    const auto place = config::split_folder_and_name(file.string());
+    if (!place) return fail(config::ConfigError::io(ENOENT));
+    const config::OpenFolder folder = NUV_TRY(config::OpenFolder::open_named(place->first));
+    return folder.open_file(place->second);
 }
 
 EngineResult<protocol::ScheduleState> handle(Engine& engine, const SessionContext& context,

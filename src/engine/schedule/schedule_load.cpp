@@ -46,8 +46,9 @@ bool import_file_ready(Engine& engine, const OpenSchedule& tab, const domain::Da
     const std::optional<catalog::PlaylistImportSettings> settings = import_settings_with_folder(engine, tab.channel);
     if (!settings) return false;
     const std::optional<std::filesystem::path> file = import_file_path(*settings, date);
-    std::error_code error;
-    return file && std::filesystem::is_regular_file(*file, error);
+    if (!file) return false;
+    const auto opened = open_import_file(*file);
+    return opened && *opened;
 }
 
 }  // namespace

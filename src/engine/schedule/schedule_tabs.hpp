@@ -3,6 +3,7 @@
 // its state record for the browser, its grid's rows and the tables it takes rows from.
 
 #include "catalog/daily/playlist_import.hpp"
+#include "config/open_folder.hpp"
 #include "engine/core/command_errors.hpp"
 #include "engine/schedule/state.hpp"
 #include "grid/grid_model.hpp"
@@ -65,6 +66,12 @@ std::optional<catalog::PlaylistImportSettings> import_settings_with_folder(Engin
 // file. schedule_import.cpp.
 std::optional<std::filesystem::path> import_file_path(const catalog::PlaylistImportSettings& settings,
                                                       const domain::Date& date);
+
+// The day's file at that path opened for reading: its folder (named by the channel's settings)
+// held open as a folder that must not itself be a link, and the file looked up beneath it with
+// links refused, so that a link planted in the import folder reads nothing outside it; none
+// when no file is there. schedule_import.cpp.
+config::ConfigResult<std::optional<config::OpenedFile>> open_import_file(const std::filesystem::path& file);
 
 // The largest playlist file "schedule_import" reads (16 MiB, hundreds of times a busy day's):
 // the folder is written by other programs, and a larger file is refused before it is read.

@@ -336,6 +336,41 @@ TEST_F(ScheduleImportOnDatabase, MissingAndOversizedFiles) {
     EXPECT_EQ(titles(sheet), (std::vector<std::string>{"Blue Hour", "Second Rock"}));
 }
 
+// A link where the day's file is looked for, to a private file outside the import folder, or
+// the import folder itself swapped for a link after the day was opened: no file is ready,
+// nothing outside is read, the import answers "File not found" and the day stays as it was.
+TEST_F(ScheduleImportOnDatabase, ALinkInTheImportFolderIsNoFile) {
+    const fs::path outside = folder_.write("outside/2024-01-05.txt", fixture_text("kind1.txt"));
+    fs::permissions(outside, fs::perms::owner_read | fs::perms::owner_write);
+    const fs::path folder = folder_.path() / "import";
+    const std::string expected = import_folder() + "2024-01-05.txt";
+    const struct {
+        std::string why;
+        fs::path link;
+        fs::path target;
+    } cases[] = {
+        {"the day's file", folder / "2024-01-05.txt", outside},
+        {"the import folder", folder, outside.parent_path()},
+    };
+    import_settings(import_folder(), "1");
+    for (const auto& c : cases) {
+        fs::remove_all(folder);
+        put_file("2024-01-06.txt", "");  // the server looks at the folder first
+        const json opened = open_day("2024-01-05", anna_);
+        EXPECT_FALSE(opened["state"].value("import_ready", false)) << c.why;
+        const std::uint64_t sheet = opened["sheet"];
+        if (c.link == folder) fs::remove_all(folder);
+        fs::create_symlink(c.target, c.link);
+        EXPECT_EQ(import(sheet, R"(, "mode": "replace")"), invalid("File not found " + expected)) << c.why;
+        EXPECT_EQ(titles(sheet), (std::vector<std::string>{"Blue Hour", "Second Rock"})) << c.why;
+        EXPECT_FALSE(tab(sheet).day.modified) << c.why;
+        EXPECT_EQ(parsed(close(sheet, anna_)).contains("Ok"), true) << c.why;
+        const json again = open_day("2024-01-05", anna_);
+        EXPECT_FALSE(again["state"].value("import_ready", false)) << c.why;
+        EXPECT_EQ(parsed(close(again["sheet"].get<std::uint64_t>(), anna_)).contains("Ok"), true) << c.why;
+    }
+}
+
 std::string repeated_lines(std::size_t count, std::string_view line) {
     std::string text;
     text.reserve(count * (line.size() + 2));
