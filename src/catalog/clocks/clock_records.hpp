@@ -39,7 +39,7 @@ struct ClockElementRecord {
     MarkFields marks;  // the 22 mark columns, as mark_fields reads them
     std::int64_t id = 0;
     std::string channel;
-    std::string table_element;  // SQL name of the element's table in any case, or NOTE...
+    RowTable table_element;  // the element's table as stored (prefix and table), or NOTE...
     std::int64_t id_element = 0;
     std::string title;
     std::string filename;

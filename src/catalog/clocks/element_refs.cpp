@@ -20,16 +20,8 @@ std::map<std::string, std::vector<std::int64_t>> referenced_ids(std::span<const 
                                                                 RowsFor reader) {
     std::map<std::string, std::vector<std::int64_t>> ids;
     for (const ClockElementRecord& element : elements)
-        if (names_row(element, reader)) ids[domain::ascii_lower(element.table_element)].push_back(element.id_element);
+        if (names_row(element, reader)) ids[element.table_element.sql_name()].push_back(element.id_element);
     return ids;
-}
-
-bool is_filters_table(std::string_view table) {
-    return domain::equals_ascii_ci(table_without_channel(table), "filters");
-}
-
-bool is_segments_table(std::string_view lower_table) {
-    return table_without_channel(lower_table) == "programs_segment";
 }
 
 RowMap segment_in_program(const RowMap& segment, RowMap program) {

@@ -24,15 +24,10 @@ enum class RowsFor : std::uint8_t { Export, Editor };
 // neither a note nor a block.
 bool names_row(const ClockElementRecord& element, RowsFor reader);
 
-// The ids the elements name, by their table text in ASCII lower case, in element order
-// (repeats kept).
+// The ids the elements name, by the SQL name of their table (RowTable::sql_name), in element
+// order (repeats kept).
 std::map<std::string, std::vector<std::int64_t>> referenced_ids(std::span<const ClockElementRecord> elements,
                                                                 RowsFor reader);
-
-// Whether the table text, after its first "_", is the filters table (ASCII case folded).
-bool is_filters_table(std::string_view table);
-// Whether it is exactly "programs_segment" after the first "_" (lower case as given).
-bool is_segments_table(std::string_view lower_table);
 
 // The program row as a segment of it shows: the program's other keys (its category...) with
 // the segment's id, duration, files, image, marks, title, number, volume and execution mode

@@ -7,6 +7,7 @@
 // computation belong to an open day and are never stored.
 
 #include "catalog/tables/row_map.hpp"
+#include "catalog/tables/row_table.hpp"
 #include "catalog/tables/table_kinds.hpp"
 #include "domain/date.hpp"
 
@@ -21,7 +22,7 @@ namespace nuv::catalog {
 // Times and lengths are milliseconds; texts own their bytes.
 struct DailyRow {
     std::string key;  // the row's key within the day (Id_Id)
-    std::string table_element;
+    RowTable table_element;  // Table_Element, read once
     std::string channel;  // empty for notes
     std::string title;    // the note text for notes
     std::string category;

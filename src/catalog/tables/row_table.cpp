@@ -1,5 +1,7 @@
 #include "catalog/tables/row_table.hpp"
 
+#include "domain/text.hpp"
+
 #include <ostream>
 #include <utility>
 
@@ -17,6 +19,14 @@ std::string_view RowTable::own_name() const {
     if (underscore_ == std::string::npos) return text_;
     return std::string_view(text_).substr(underscore_ + 1);
 }
+
+bool RowTable::is(std::string_view prefix, TableRef table) const {
+    return table_ == table && domain::equals_ascii_ci(this->prefix(), prefix);
+}
+
+std::string RowTable::sql_name() const { return domain::ascii_lower(text_); }
+
+std::string RowTable::own_sql_name() const { return domain::ascii_lower(own_name()); }
 
 std::ostream& operator<<(std::ostream& out, const RowTable& table) { return out << table.text(); }
 

@@ -42,6 +42,19 @@ public:
     // Whether it names `table`.
     bool is(TableRef table) const { return table_ == table; }
 
+    // Whether it names `table` under `prefix` (the catalog's, in any ASCII case).
+    bool is(std::string_view prefix, TableRef table) const;
+
+    // Whether both name one catalog table under one prefix (in any ASCII case).
+    bool same_table(const RowTable& other) const { return other.table_ && is(other.prefix(), *other.table_); }
+
+    // The text in ASCII lower case: the table the row names as the database knows it (its
+    // tables' names are lower case), under the prefix the row was stored with ("zn_songs"),
+    // whether or not the catalog knows the table.
+    std::string sql_name() const;
+    // The same of its own name alone ("songs"), without the prefix.
+    std::string own_sql_name() const;
+
     // Two rows name the same table when their texts are the same.
     friend bool operator==(const RowTable& a, const RowTable& b) { return a.text_ == b.text_; }
 

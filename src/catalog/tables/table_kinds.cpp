@@ -34,58 +34,49 @@ const std::array<ModeCaption, 10> execution_mode_captions = {{
     {ModeRefrain, "Refrain"},
 }};
 
-TableClass element_table_class(std::string_view table) {
+TableClass element_table_class(const RowTable& table) {
     // Only the first bytes decide; upper-casing a long text whole would be wasted, but the
     // Unicode mapping may change lengths, so the prefix taken is generous.
-    const std::string upper = domain::to_upper_unicode(table.substr(0, 64));
+    const std::string upper = domain::to_upper_unicode(std::string_view(table.text()).substr(0, 64));
     if (starts_with(upper, "PARAMETRIC-")) return TableClass::Parametric;
     if (upper.size() >= 4 && starts_with(upper, "NOTE")) return TableClass::Note;
     return TableClass::Element;
 }
 
-std::string_view table_without_channel(std::string_view table) {
-    const auto underscore = table.find('_');
-    return underscore == std::string_view::npos ? table : table.substr(underscore + 1);
-}
+bool is_automation_table(const RowTable& table) { return table.is("automation"); }
 
-bool is_automation_table(std::string_view table) {
-    return domain::equals_ascii_ci(table_without_channel(table), "automation");
-}
+bool is_blocks_table(const RowTable& table) { return table.is("blocks"); }
 
-bool is_blocks_table(std::string_view table) { return domain::equals_ascii_ci(table_without_channel(table), "blocks"); }
-
-TableKind table_kind(std::string_view table) {
+TableKind table_kind(const RowTable& table) {
     if (table.empty() || element_table_class(table) == TableClass::Note) return TableKind::Note;
     if (is_automation_table(table)) return TableKind::Automation;
     return TableKind::Media;
 }
 
-ExecutionModes allowed_execution_modes(std::string_view table) {
+ExecutionModes allowed_execution_modes(const RowTable& table) {
     if (table_kind(table) != TableKind::Media) return {};
-    const std::string own = domain::ascii_lower(table_without_channel(table));
-    if (own == "songs") return song_modes();
-    if (own == "clips") return modes_up_to(ModeBackground);
+    if (table.is("songs")) return song_modes();
+    if (table.is("clips")) return modes_up_to(ModeBackground);
     return modes_up_to(ModeAutoVoiceOver);
 }
 
-ExecutionModes daily_row_execution_modes(std::string_view table) {
-    const std::string own = domain::ascii_lower(table_without_channel(table));
-    if (own == "dcp" || own == "shows" || own == "blocks") return {};
-    if (element_table_class(table) == TableClass::Note || domain::equals_ascii_ci(table, "emptyrow")) return {};
+ExecutionModes daily_row_execution_modes(const RowTable& table) {
+    if (table.is("dcp") || table.is("shows") || table.is("blocks")) return {};
+    // EMPTYROW is the desktop program's marker of an empty row, in the case it wrote it.
+    if (element_table_class(table) == TableClass::Note || domain::equals_ascii_ci(table.text(), "emptyrow")) return {};
     return allowed_execution_modes(table);
 }
 
-ExecutionModes clock_element_execution_modes(std::string_view table, std::int64_t id_element,
-                                             std::string_view filter_table) {
-    const std::string own = domain::ascii_lower(table_without_channel(table));
+ExecutionModes clock_element_execution_modes(const RowTable& table, std::int64_t id_element,
+                                             const RowTable& filter_table) {
     if (id_element == 0 || table.empty() || element_table_class(table) == TableClass::Note) return {};
-    if (own == "songs") return song_modes();
-    if (own == "dcp") return {};
-    if (own == "filters") {
-        if (domain::equals_ascii_ci(table_without_channel(filter_table), "songs")) return song_modes();
+    if (table.is("songs")) return song_modes();
+    if (table.is("dcp")) return {};
+    if (table.is("filters")) {
+        if (filter_table.is("songs")) return song_modes();
         return modes_up_to(ModeAutoVoiceOver);
     }
-    if (own == "clips") return modes_up_to(ModeBackground);
+    if (table.is("clips")) return modes_up_to(ModeBackground);
     return modes_up_to(ModeAutoVoiceOver);
 }
 

@@ -1,13 +1,14 @@
 #pragma once
-// What a row's table text says about the row: element, note or parametric row; note,
-// automation or media; which execution modes it may take in each kind of document; and the
-// 22 mark fields of an element row.
+// What a row's table says about the row: element, note or parametric row; note, automation
+// or media; which execution modes it may take in each kind of document; and the 22 mark
+// fields of an element row.
 //
-// Table texts carry the channel prefix and an underscore (ch1_songs); the table's own name is
-// the part after the first "_". Note rows have a table text starting with "NOTE",
-// parametric rows one starting with "PARAMETRIC-".
+// A row's table is a RowTable (row_table.hpp): the text as stored, its prefix and the table
+// it names. Note rows have a table text starting with "NOTE", parametric rows one starting
+// with "PARAMETRIC-".
 
 #include "catalog/tables/row_map.hpp"
+#include "catalog/tables/row_table.hpp"
 
 #include <array>
 #include <cstdint>
@@ -46,22 +47,20 @@ extern const std::array<ModeCaption, 10> execution_mode_captions;
 // Allowed modes in ascending order; empty: the row has no execution mode.
 using ExecutionModes = std::vector<std::uint8_t>;
 
-TableClass element_table_class(std::string_view table);
-// The text after the first "_"; the whole text without one.
-std::string_view table_without_channel(std::string_view table);
-bool is_automation_table(std::string_view table);
-bool is_blocks_table(std::string_view table);
+TableClass element_table_class(const RowTable& table);
+bool is_automation_table(const RowTable& table);
+bool is_blocks_table(const RowTable& table);
 
-TableKind table_kind(std::string_view table);
+TableKind table_kind(const RowTable& table);
 
 // Modes of a row of any document by its table (what a manual playlist uses directly).
-ExecutionModes allowed_execution_modes(std::string_view table);
+ExecutionModes allowed_execution_modes(const RowTable& table);
 // Modes of a row of a channel's day: none for dcp, shows, blocks, notes and empty rows.
-ExecutionModes daily_row_execution_modes(std::string_view table);
+ExecutionModes daily_row_execution_modes(const RowTable& table);
 // Modes of a clock row: none without an element id; a filters row takes the songs modes
 // when its filter draws from songs, the general ones otherwise.
-ExecutionModes clock_element_execution_modes(std::string_view table, std::int64_t id_element,
-                                             std::string_view filter_table);
+ExecutionModes clock_element_execution_modes(const RowTable& table, std::int64_t id_element,
+                                             const RowTable& filter_table);
 
 // The 22 mark, volume and execution-mode columns of an element row, unscaled.
 struct MarkFields {

@@ -218,18 +218,18 @@ EngineResult<void> apply(Edit& edit, const ClockEdit::Refresh&) {
         if (row.id_element == 0 || row.table_element.empty() || catalog::is_blocks_table(row.table_element) ||
             catalog::element_table_class(row.table_element) == catalog::TableClass::Note)
             continue;
-        wanted[row.table_element].push_back(row.id_element);
+        wanted[row.table_element.text()].push_back(row.id_element);
     }
     std::map<std::pair<std::string, std::int64_t>, catalog::RowMap> read;
     for (const auto& [table, ids] : wanted) {
-        if (domain::equals_ascii_ci(catalog::table_without_channel(table), "programs_segment")) continue;
+        if (catalog::RowTable(table).is("programs_segment")) continue;
         for (catalog::RowMap& row : NUV_TRY(clocks(edit.engine).clock_element_refs(table, ids))) {
             const std::int64_t id = catalog::row_int(row, "id");
             read.emplace(std::pair{table, id}, std::move(row));
         }
     }
     for (ClockElement& row : edit.tab.rows.rows.mutable_rows()) {
-        const auto found = read.find(std::pair{row.table_element, row.id_element});
+        const auto found = read.find(std::pair{row.table_element.text(), row.id_element});
         if (found == read.end()) continue;
         row.row = found->second;
         clock::derive_element_fields(row);

@@ -23,8 +23,12 @@ using grid::Column;
 using grid::ColumnKind;
 using grid::DataType;
 
-// The caption of an element row's table, by the table's own name (after the channel).
-constexpr std::pair<std::string_view, std::string_view> kTableCaptions[] = {
+// The caption of an element row's table.
+struct TableCaption {
+    catalog::TableRef table;
+    std::string_view caption;
+};
+constexpr TableCaption kTableCaptions[] = {
     {"songs", "Song"},          {"clips", "Clip"},
     {"shows", "Show"},          {"rules", "Rule"},
     {"blocks", "Block"},        {"filters", "Filter"},
@@ -34,12 +38,9 @@ constexpr std::pair<std::string_view, std::string_view> kTableCaptions[] = {
     {"manual_playlist", "Manual playlist"}, {"programs_segment", "Program segment"},
 };
 
-std::string table_caption(std::string_view table) {
-    const std::size_t underscore = table.find('_');
-    const std::string own =
-        domain::ascii_lower(underscore == std::string_view::npos ? std::string_view() : table.substr(underscore + 1));
-    for (const auto& [name, caption] : kTableCaptions)
-        if (own == name) return std::string(caption);
+std::string table_caption(const catalog::RowTable& table) {
+    for (const auto& [named, caption] : kTableCaptions)
+        if (table.is(named)) return std::string(caption);
     return {};
 }
 

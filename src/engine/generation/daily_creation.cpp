@@ -171,7 +171,7 @@ void set_on_air_windows(schedule::DailyPlaylist& day) {
 void drop_empty_rows(schedule::DailyPlaylist& day) {
     std::vector<schedule::daily::RowId> empty_rows;
     for (const DailyRow& row : day.rows.rows())
-        if (domain::equals_ascii_ci(row.table_element, "EMPTYROW")) empty_rows.push_back(row.row_id);
+        if (domain::equals_ascii_ci(row.table_element.text(), "EMPTYROW")) empty_rows.push_back(row.row_id);
     day.rows.remove(empty_rows);
     if (!day.rows.empty()) day.rows.mutable_rows().back().chain = false;
     schedule::daily::recompute_start_times(day);

@@ -282,7 +282,7 @@ EngineResult<protocol::GenerateFiltersOut> handle(Engine& engine, const SessionC
         protocol::GenerateFilter shown;
         shown.id = id;
         shown.name = filter->description;
-        shown.archive = domain::to_lower_unicode(catalog::table_without_channel(filter->table_element));
+        shown.archive = domain::to_lower_unicode(catalog::RowTable(filter->table_element).own_name());
         for (const catalog::FilterErrorCount& count : counts) {
             if (count.filter_id != id) continue;
             (count.errors ? shown.errors : shown.made) += count.count;

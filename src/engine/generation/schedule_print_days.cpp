@@ -77,9 +77,8 @@ struct PrintedDay {
 std::map<std::int64_t, std::int64_t> song_rows(const schedule::DailyPlaylist& day) {
     std::map<std::int64_t, std::int64_t> songs;
     for (const catalog::DailyRow& row : day.rows.rows()) {
-        // The table's own name as stored: a name in capitals is no songs table.
         if (catalog::element_table_class(row.table_element) != catalog::TableClass::Note && row.id_element > 0 &&
-            catalog::table_without_channel(row.table_element) == "songs")
+            row.table_element.is("songs"))
             songs.emplace(static_cast<std::int64_t>(row.row_id), row.id_element);
     }
     return songs;

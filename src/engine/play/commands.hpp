@@ -35,7 +35,7 @@ std::string register_play_token(Engine& engine, const std::optional<std::string>
 // of "programs"), its file resolved against its source's folder. `table` may carry the
 // catalog's prefix ("zn_songs") or not ("songs", "programs_segment"). The marks are the
 // given ones (a document row's own), else the element's.
-EngineResult<protocol::PlayItem> play(Engine& engine, const SessionContext& context, std::string_view table,
+EngineResult<protocol::PlayItem> play(Engine& engine, const SessionContext& context, const catalog::RowTable& table,
                                       std::int64_t id, const std::optional<catalog::MarkFields>& marks);
 
 EngineResult<protocol::PlayItem> handle(Engine& engine, const SessionContext& context,

@@ -83,10 +83,10 @@ catalog::MarkFields marks_of_record(const Record& record) {
 // The table a text names. The lists of the web client name their tables without prefix
 // ("songs", "programs_segment") and the documents' rows with it ("zn_songs"): a name the
 // pre-listening knows whole is taken whole.
-std::optional<catalog::TableRef> play_table(std::string_view text) {
-    const std::optional<catalog::TableRef> whole = catalog::TableRef::named(text);
+std::optional<catalog::TableRef> play_table(const catalog::RowTable& text) {
+    const std::optional<catalog::TableRef> whole = catalog::TableRef::named(text.text());
     if (whole && ((*whole)->has(catalog::TableTrait::Play) || catalog::segment_parent(*whole))) return whole;
-    return catalog::TableRef::named(catalog::table_without_channel(text));
+    return text.table();
 }
 
 EngineResult<void> check_play_table(const Engine& engine, const SessionContext& context, catalog::TableRef table) {
@@ -230,12 +230,11 @@ std::optional<std::string> media_source_holding(Engine& engine, const std::strin
 
 }  // namespace play_commands
 
-EngineResult<protocol::PlayItem> play(Engine& engine, const SessionContext& context, std::string_view table_text,
+EngineResult<protocol::PlayItem> play(Engine& engine, const SessionContext& context, const catalog::RowTable& table_text,
                                       std::int64_t id, const std::optional<catalog::MarkFields>& marks) {
     using namespace play_commands;
     const std::optional<catalog::TableRef> table = play_table(table_text);
-    if (!table)
-        return fail(CommandError::invalid(fmt::format("{}: niente da ascoltare", catalog::table_without_channel(table_text))));
+    if (!table) return fail(CommandError::invalid(fmt::format("{}: niente da ascoltare", table_text.own_name())));
     // A segment goes by the rights of the element it belongs to.
     const std::optional<catalog::TableRef> parent_table = catalog::segment_parent(*table);
     NUV_TRY(check_play_table(engine, context, parent_table.value_or(*table)));
@@ -272,7 +271,7 @@ EngineResult<protocol::PlayItem> handle(Engine& engine, const SessionContext& co
                                         const protocol::command::PlayRow& command) {
     // The element a row names: its table (with prefix), its id and its own marks.
     struct RowElement {
-        std::string table;
+        catalog::RowTable table;
         std::int64_t id = 0;
         catalog::MarkFields marks;
     };

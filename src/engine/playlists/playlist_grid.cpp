@@ -31,17 +31,13 @@ using grid::ColumnKind;
 using grid::DataType;
 
 // The tables whose rows the Table column names, each with its caption, in the column's order.
-constexpr std::pair<std::string_view, std::string_view> kTableCaptions[] = {
+struct TableCaption {
+    catalog::TableRef table;
+    std::string_view caption;
+};
+constexpr TableCaption kTableCaptions[] = {
     {"songs", "Song"},         {"automation", "Automation"}, {"clips", "Clip"},           {"voiceover", "Voice over"},
     {"announces", "Announces"}, {"commercials", "Commercial"}, {"programs", "Program"},
-};
-
-// The execution modes as the mode column lists them, after its empty item (4 before 3).
-constexpr std::pair<std::int64_t, std::string_view> kModeCaptions[] = {
-    {0, "Default"},         {1, "Liner : Intro"},   {2, "Liner : Begin or Intro"},
-    {4, "Liner : Begin or Intro without overwrite"}, {3, "Liner : Intro without overwrite"},
-    {5, "Voice Over"},      {6, "Auto Voice Over"}, {7, "Use as background"},
-    {8, "Short mark"},      {9, "Refrain"},
 };
 
 constexpr std::string_view kArrow = "M2 8h12M5 5l-3 3 3 3M11 5l3 3-3 3";
@@ -87,13 +83,13 @@ std::int64_t chain_state(const std::vector<schedule::PlaylistRow>& rows, std::si
     return before ? 3 : 0;
 }
 
-// One item per source table that a row names (by the name after its first "_", exactly),
-// coded with the first such row's whole table text.
+// One item per source table that a row names, coded with the first such row's whole table
+// text.
 std::vector<grid::ValueItem> table_items(const std::vector<schedule::PlaylistRow>& rows, const Translate& tr) {
     std::vector<grid::ValueItem> items;
     for (const auto& [table, caption] : kTableCaptions) {
         const auto found = std::find_if(rows.begin(), rows.end(), [table = table](const schedule::PlaylistRow& row) {
-            return catalog::table_without_channel(row.table_element) == table;
+            return catalog::RowTable(row.table_element).is(table);
         });
         if (found != rows.end()) items.push_back({Value::text(found->table_element), tr(caption), std::nullopt});
     }
@@ -134,7 +130,8 @@ std::vector<Column> playlist_columns(const OpenPlaylist& tab, const Translate& t
     };
 
     std::vector<grid::ValueItem> modes = {{Value::text(""), "", std::nullopt}};
-    for (const auto& [code, caption] : kModeCaptions) modes.push_back({Value::integer(code), tr(caption), std::nullopt});
+    for (const auto& [code, caption] : catalog::execution_mode_captions)
+        modes.push_back({Value::integer(code), tr(caption), std::nullopt});
 
     std::vector<Column> columns = {
         with_items(column("MNL_adjustable", "Adjustable", ColumnKind::Image, DataType::Integer, 80, true, true),

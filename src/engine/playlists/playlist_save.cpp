@@ -111,7 +111,7 @@ struct FileWork {
         const std::vector<schedule::PlaylistRow>& rows = tab.model.rows.rows();
         std::vector<std::int64_t> programs;
         for (const schedule::PlaylistRow& row : rows)
-            if (domain::equals_ascii_ci(catalog::table_without_channel(row.table_element), "programs"))
+            if (catalog::RowTable(row.table_element).is("programs"))
                 programs.push_back(row.id_element);
         std::map<std::int64_t, std::vector<catalog::RowMap>> segments;
         if (!programs.empty()) {
@@ -136,7 +136,7 @@ struct FileWork {
         const schedule::exports::PlaylistXml xml =
             schedule::exports::playlist_xml(given, schedule::playlist::total_length(tab.model));
         for (const schedule::exports::MissingExportRow& missing : xml.missing)
-            notes.push_back(fmt::format("Elemento non trovato: {} ID {} {}", catalog::table_without_channel(missing.table),
+            notes.push_back(fmt::format("Elemento non trovato: {} ID {} {}", catalog::RowTable(missing.table).own_name(),
                                         missing.id_element, missing.title));
         if (std::optional<std::string> failure = write_export_file(xml.document, path)) {
             notes.push_back(not_written(*failure));

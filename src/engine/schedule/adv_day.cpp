@@ -84,15 +84,6 @@ std::optional<std::string> advspace_key(const DailyRow& row) {
     return fmt::format("h{}{}", *hours, *minutes);
 }
 
-// The catalog's names of the media tables whose rows may take the length of their files.
-std::vector<std::string> media_tables(const catalog::TablesAndChannels& catalog) {
-    const std::string prefix = catalog_table_prefix(catalog);
-    std::vector<std::string> names;
-    for (const catalog::TableTraits& row : catalog::all_table_traits())
-        if (catalog::has_media_file(catalog::TableRef::of(row))) names.push_back(fmt::format("{}_{}", prefix, row.name));
-    return names;
-}
-
 // The advertising areas whose spots count: the channel's list, "0,1" when it has none; pieces
 // are kept as written, blanks included.
 std::vector<std::string> accepted_areas(const catalog::ChannelAdvSettings& settings) {
@@ -105,7 +96,7 @@ std::vector<std::string> accepted_areas(const catalog::ChannelAdvSettings& setti
 
 bool is_clock_events_note(const DailyRow& row) {
     const std::string_view text = catalog::note_or_title(row);
-    return row.table_element == "NOTE" && text.size() >= 11 && starts_with_upper(text, "CLOCKEVENTS");
+    return row.table_element.text() == "NOTE" && text.size() >= 11 && starts_with_upper(text, "CLOCKEVENTS");
 }
 
 // The weekly template whose clock events play on the day: the calendar's event of the date,
@@ -363,7 +354,7 @@ bool update_breaks_from_playout_config(Engine& engine, OpenSchedule& tab,
     if (clock_events) parts.template_name = automation_template(engine, tab, settings);
     if (engine.start.site) parts.probe = media_length_probe(engine.start.media_tools);
     CommercialSource source(daily_playlists(engine), std::move(parts));
-    const std::vector<std::string> tables_of_media = media_tables(tables(engine));
+    const std::string prefix = catalog_table_prefix(tables(engine));
 
     // Each refresh runs on copies: a failure of the clock events leaves those rows' lengths as
     // they were rather than part-computed.
@@ -371,7 +362,7 @@ bool update_breaks_from_playout_config(Engine& engine, OpenSchedule& tab,
     const auto refresh = [&](std::size_t first, std::size_t count) {
         std::vector<DailyRow> copies(rows.begin() + static_cast<std::ptrdiff_t>(first),
                                      rows.begin() + static_cast<std::ptrdiff_t>(first + count));
-        auto refreshed = advupdate::refresh_lengths(copies, tables_of_media, context, source);
+        auto refreshed = advupdate::refresh_lengths(copies, prefix, context, source);
         if (!refreshed || !*refreshed) return;
         std::move(copies.begin(), copies.end(), rows.begin() + static_cast<std::ptrdiff_t>(first));
         changed = true;

@@ -97,7 +97,7 @@ std::string exported_message(Engine& engine, const schedule::dayexport::DayExpor
             if (time < 0) time += kDayMs;
             const std::int64_t seconds = time / 1000;
             message += fmt::format("\n{:02}:{:02}:{:02} {} {} {}", seconds / 3600, seconds / 60 % 60, seconds % 60,
-                                   catalog::table_without_channel(missing.table), missing.id, missing.title);
+                                   catalog::RowTable(missing.table).own_name(), missing.id, missing.title);
         }
     }
     return message;

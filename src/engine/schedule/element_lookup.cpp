@@ -20,12 +20,12 @@ schedule::plimport::PlaylistElementLookup ElementLookup::playlist_lookup() const
     // prefix ("zn_songs"); the catalog's lookups take the table's own name ("songs").
     return {[this](std::string_view table, const catalog::ElementKeys& keys,
                    bool include_common) -> catalog::CatalogResult<std::vector<catalog::RowMap>> {
-                const std::optional<catalog::TableRef> named = catalog::TableRef::named(catalog::table_without_channel(table));
+                const std::optional<catalog::TableRef> named = catalog::RowTable(table).table();
                 if (!named) return std::vector<catalog::RowMap>();
                 return find_by_keys(*named, keys, include_common);
             },
             [this](std::string_view table, std::string_view category) -> catalog::CatalogResult<std::vector<catalog::RowMap>> {
-                const std::optional<catalog::TableRef> named = catalog::TableRef::named(catalog::table_without_channel(table));
+                const std::optional<catalog::TableRef> named = catalog::RowTable(table).table();
                 if (!named) return std::vector<catalog::RowMap>();
                 return rows_in_category(*named, category);
             }};

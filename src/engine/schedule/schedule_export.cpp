@@ -114,11 +114,10 @@ catalog::CatalogResult<std::size_t> check_files(Engine& engine, std::map<std::st
 // changed one is a new copy.
 void mark_rows(OpenSchedule& tab, const std::map<std::string, TableCheck>& checks, std::string_view prefix) {
     for (catalog::DailyRow& row : tab.day.rows.mutable_rows()) {
-        if (!row.element) continue;
-        const std::string table = domain::ascii_lower(row.table_element);
-        if (!table.starts_with(prefix) || table.size() <= prefix.size() + 1) continue;
-        const auto check = checks.find(table.substr(prefix.size() + 1));
-        if (check == checks.end() || check->second.sql_name != table) continue;
+        const std::optional<catalog::TableRef> table = row.table_element.table();
+        if (!row.element || !table || !row.table_element.is(prefix, *table)) continue;
+        const auto check = checks.find(std::string(table->name()));
+        if (check == checks.end()) continue;
         const std::vector<std::int64_t>& examined = check->second.examined;
         if (std::find(examined.begin(), examined.end(), row.id_element) == examined.end()) continue;
         const std::string flag = check->second.missing.contains(row.id_element) ? "0" : "1";
@@ -142,10 +141,9 @@ void check_schedule_missing_files(Engine& engine, const SessionContext& context,
     std::map<std::string, TableCheck> checks;  // by the table's catalog name
     for (const catalog::DailyRow& row : tab.day.rows.rows()) {
         if (row.id_element <= 0) continue;
-        const std::string table = domain::ascii_lower(row.table_element);
         for (const catalog::TableRef media : media_tables()) {
             std::string sql_name = fmt::format("{}_{}", prefix, media);
-            if (table != sql_name) continue;
+            if (!row.table_element.is(prefix, media)) continue;
             TableCheck& check = checks[std::string(media.name())];
             check.sql_name = std::move(sql_name);
             check.ids.insert(row.id_element);

@@ -67,16 +67,12 @@ constexpr std::pair<int, std::string_view> kCopyrights[] = {
     {7, "Code ISRC"}, {8, "Copyright8"},  {9, "Copyright9"},      {10, "Fingerprint date"},
 };
 
-// The execution modes after the list's empty item (4 before 3).
-constexpr std::pair<std::int64_t, std::string_view> kModeCaptions[] = {
-    {0, "Default"},         {1, "Liner : Intro"},   {2, "Liner : Begin or Intro"},
-    {4, "Liner : Begin or Intro without overwrite"}, {3, "Liner : Intro without overwrite"},
-    {5, "Voice Over"},      {6, "Auto Voice Over"}, {7, "Use as background"},
-    {8, "Short mark"},      {9, "Refrain"},
-};
-
 // The element text of a row by its table's own name (after the channel, lower-cased).
-constexpr std::pair<std::string_view, std::string_view> kTableTexts[] = {
+struct TableText {
+    catalog::TableRef table;
+    std::string_view text;
+};
+constexpr TableText kTableTexts[] = {
     {"dcp", "Digital Cinema"},
     {"clips", "Clips"},
     {"songs", "Songs"},
@@ -189,7 +185,8 @@ std::vector<Column> schedule_columns(const OpenSchedule& tab, const Translate& t
         {Value::integer(2), tr("Mark In"), std::nullopt},
         {Value::integer(3), tr("Mark In") + " + " + tr("Mark Out"), std::nullopt}};
     std::vector<grid::ValueItem> modes = {{Value::text(""), "", std::nullopt}};
-    for (const auto& [code, caption] : kModeCaptions) modes.push_back({Value::integer(code), tr(caption), std::nullopt});
+    for (const auto& [code, caption] : catalog::execution_mode_captions)
+        modes.push_back({Value::integer(code), tr(caption), std::nullopt});
     Column chain = made("CHAIN", "Chain", ColumnKind::Image, DataType::Integer, 80, true);
     chain.items = chain_icon(tr);
 
@@ -284,15 +281,16 @@ std::string date_text(const std::optional<domain::Date>& date) {
 
 // The element text of a row that is not a note: its table's text, "Parametric : " before it
 // for a parametric row, or the table as written when its name is not one of the list.
-std::string element_text(std::string_view table, const Texts& texts) {
+std::string element_text(const catalog::RowTable& row_table, const Texts& texts) {
     constexpr std::string_view kParametric = "PARAMETRIC-";
-    const bool parametric = table.starts_with(kParametric);
-    if (parametric) table.remove_prefix(kParametric.size());
-    const std::string name = domain::ascii_lower(catalog::table_without_channel(table));
+    const bool parametric = row_table.text().starts_with(kParametric);
+    // A parametric row names its parameter's table after its class.
+    const catalog::RowTable table =
+        parametric ? catalog::RowTable(std::string_view(row_table.text()).substr(kParametric.size())) : row_table;
     for (std::size_t i = 0; i < kTableCount; ++i)
-        if (name == kTableTexts[i].first)
+        if (table.is(kTableTexts[i].table))
             return parametric ? texts.parametric + " : " + texts.tables[i] : texts.tables[i];
-    return std::string(table);
+    return table.text();
 }
 
 // 1: chained to the next row, the first of its chain; 2: inside a chain; 3: the last row of a
@@ -403,7 +401,7 @@ std::vector<Value> row_cells(const OpenSchedule& tab, std::size_t p, bool previo
     cells[MixOut] = Value::integer(marks.mixout);
     cells[Duration] = Value::integer(row.duration);
     // Only the elements that play a file of their own have a mode; other rows leave the cell empty.
-    if (const auto table = catalog::RowTable(row.table_element).table(); table && catalog::has_own_file(*table))
+    if (const auto table = row.table_element.table(); table && catalog::has_own_file(*table))
         cells[ExecutionMode] = Value::integer(marks.executionmode);
     cells[Volume] = Value::integer(marks.volume);
     cells[RefrainIn] = Value::integer(marks.refrainin);
@@ -425,7 +423,7 @@ std::vector<Value> row_cells(const OpenSchedule& tab, std::size_t p, bool previo
     cells[CheckBit] = Value::integer(row.check_bit);
     cells[Recalc] = Value::boolean(row.id_filter > 0 && parse_generation_mark(row.radiofileaudio).has_value());
     schedule::colors::RowColors colours = schedule::colors::schedule_row_colors(
-        tab.row_colors, row.table_element, group, category, row.title, row.errors, tab.channel);
+        tab.row_colors, row.table_element.text(), group, category, row.title, row.errors, tab.channel);
     cells[BackColor] = Value::text(std::move(colours.back));
     cells[ForeColor] = Value::text(std::move(colours.fore));
     // Bold for a row the timing marked late; struck through for a suspended row that takes
@@ -440,7 +438,7 @@ grid::GridData grid_data(Engine& engine, const OpenSchedule& tab) {
     const catalog::TablesAndChannels& catalog_texts = tables(engine);
     Texts texts;
     texts.tr = [&](std::string_view text) { return catalog_texts.translate(text); };
-    for (std::size_t i = 0; i < kTableCount; ++i) texts.tables[i] = texts.tr(kTableTexts[i].second);
+    for (std::size_t i = 0; i < kTableCount; ++i) texts.tables[i] = texts.tr(kTableTexts[i].text);
     texts.parametric = texts.tr("Parametric");
 
     grid::GridData data;

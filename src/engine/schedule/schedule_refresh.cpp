@@ -43,7 +43,7 @@ using ElementsByTable =
 EngineResult<bool> refresh_schedule_rows(Engine& engine, OpenSchedule& tab) {
     std::map<std::string, std::set<std::int64_t>> wanted;
     for (const DailyRow& row : tab.day.rows.rows())
-        if (takes_element(row)) wanted[domain::ascii_lower(row.table_element)].insert(row.id_element);
+        if (takes_element(row)) wanted[row.table_element.sql_name()].insert(row.id_element);
     ElementsByTable found;
     for (const auto& [table, id_set] : wanted) {
         const std::vector<std::int64_t> ids(id_set.begin(), id_set.end());
@@ -54,7 +54,7 @@ EngineResult<bool> refresh_schedule_rows(Engine& engine, OpenSchedule& tab) {
         }
     }
     const auto lookup = [&found](const DailyRow& row) -> std::shared_ptr<const catalog::RowMap> {
-        const auto table = found.find(domain::ascii_lower(row.table_element));
+        const auto table = found.find(row.table_element.sql_name());
         if (table == found.end()) return nullptr;
         const auto element = table->second.find(row.id_element);
         if (element == table->second.end()) return nullptr;

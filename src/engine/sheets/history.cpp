@@ -117,7 +117,7 @@ EngineResult<protocol::HistoryOut> handle(Engine& engine, const SessionContext& 
                 return *command.key >= 0 && candidate.row_id == static_cast<std::uint64_t>(*command.key);
             });
             if (row == rows.end()) return fail(row_not_found_error());
-            element = {catalog::RowTable(row->table_element).table(), row->id_element, schedule::daily_row_title(*row),
+            element = {row->table_element.table(), row->id_element, schedule::daily_row_title(*row),
                        row_artist(*row)};
         } else {
             element = NUV_TRY(library_row(engine, context, command));
@@ -187,7 +187,7 @@ EngineResult<protocol::HistoryOut> handle(Engine& engine, const SessionContext& 
         entries.push_back({play.title, play.artist, play.id, play.kind, play.at, play.filter == 0});
     if (tab && !only_transmitted) {
         for (const catalog::DailyRow& row : tab->day.rows.rows()) {
-            if (catalog::RowTable(row.table_element).table() != element.table) continue;
+            if (row.table_element.table() != element.table) continue;
             std::string artist = row_artist(row);
             if (!schedule::history_entry_matches(filter, row.id_element, artist)) continue;
             entries.push_back({schedule::daily_row_title(row), std::move(artist), row.id_element, std::nullopt,

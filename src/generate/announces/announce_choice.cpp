@@ -26,11 +26,7 @@ namespace {
 
 constexpr std::string_view kAnnounce = "ANNOUNCE";
 
-bool table_word_is(const DailyRow& row, std::string_view word) {
-    return domain::equals_ascii_ci(catalog::table_without_channel(row.table_element), word);
-}
-
-bool is_song(const DailyRow& row) { return table_word_is(row, "songs"); }
+bool is_song(const DailyRow& row) { return row.table_element.is("songs"); }
 
 // The bytes of the character that starts the text (a byte that starts none counts alone).
 std::size_t character_length(std::string_view text) {
@@ -43,7 +39,7 @@ std::size_t character_length(std::string_view text) {
 std::optional<std::string> announce_text(const DailyRow& row, std::string_view label) {
     if (row.note.empty()) return std::nullopt;
     const bool note_is_announce = row.note.size() >= 8 && row.note.starts_with(kAnnounce);
-    if (table_word_is(row, "announces")) return note_is_announce ? std::optional<std::string>(row.note) : std::nullopt;
+    if (row.table_element.is("announces")) return note_is_announce ? std::optional<std::string>(row.note) : std::nullopt;
     if (catalog::element_table_class(row.table_element) != catalog::TableClass::Note) return std::nullopt;
     if (row.title.starts_with(label)) {
         const std::string_view rest = std::string_view(row.title).substr(label.size());
@@ -282,7 +278,7 @@ void resolve(AnnounceContext& context, std::span<DailyRow> rows, std::size_t at,
     const std::vector<std::size_t>& matches = song->matches;
     if (matches.empty()) return make_error_note(row, context.label);
     // An announce an earlier run placed stays while it still fits its song.
-    if (!row.errors && table_word_is(row, "announces") &&
+    if (!row.errors && row.table_element.is("announces") &&
         std::any_of(matches.begin(), matches.end(), [&](std::size_t index) {
             return catalog::row_int(context.announces[index], "id") == row.id_element;
         }))

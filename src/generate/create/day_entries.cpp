@@ -96,7 +96,7 @@ std::vector<std::pair<std::string, std::vector<std::int64_t>>> fixed_element_ids
     for (const DayEntry& entry : fill.day.entries) {
         if (entry.done) continue;
         const PlanElement& element = element_of(*fill.plan, entry);
-        const std::string& table = element.element.table_element;
+        const catalog::RowTable& table = element.element.table_element;
         if (element.filter || table.empty() || is_note_table(table) || catalog::is_blocks_table(table)) continue;
         if (element.element.id_element <= 0) continue;
         const std::string_view word = table_word(table);

@@ -1,25 +1,22 @@
 #pragma once
 
-// How the fill of a day reads a clock element's table and note: the table's word without
-// the channel, compared without case, and the note tables (no table at all counts as one)
-// whose text is the note, or the title when the note is empty. The day's entries and the
-// fill of its slots read clock elements alike.
+// How the fill of a day reads a clock element's table and note: the table's word (its own
+// name as the clock stores it), the table it names, and the note tables (no table at all
+// counts as one) whose text is the note, or the title when the note is empty. The day's
+// entries and the fill of its slots read clock elements alike.
 
 #include "catalog/clocks/clock_records.hpp"
 #include "catalog/tables/table_kinds.hpp"
-#include "domain/text.hpp"
 
 #include <string_view>
 
 namespace nuv::generate::create {
 
-inline std::string_view table_word(std::string_view table) { return catalog::table_without_channel(table); }
+inline std::string_view table_word(const catalog::RowTable& table) { return table.own_name(); }
 
-inline bool word_is(std::string_view table, std::string_view word) {
-    return domain::equals_ascii_ci(table_word(table), word);
-}
+inline bool word_is(const catalog::RowTable& table, catalog::TableRef word) { return table.is(word); }
 
-inline bool is_note_table(std::string_view table) {
+inline bool is_note_table(const catalog::RowTable& table) {
     return table.empty() || catalog::element_table_class(table) == catalog::TableClass::Note;
 }
 

@@ -40,7 +40,7 @@ void mark_block_row(std::string& mark) {
 
 RowSummary row_summary(const catalog::DailyRow& row) {
     RowSummary summary;
-    summary.table = std::string(catalog::table_without_channel(row.table_element));
+    summary.table = std::string(row.table_element.own_name());
     summary.table_text = summary.table;
     catalog::RowMap values = row.element ? *row.element : catalog::RowMap{};
     if (!row.title.empty()) values.insert_or_assign("title", row.title);
@@ -70,7 +70,7 @@ NewEntry slot_entry(const GenerationPlan& plan, const PlanClock& placement, cons
         if (const auto filter = plan.filter_map.find(*element.filter); filter != plan.filter_map.end())
             summary.table_text = filter->second.table_element;
     } else {
-        summary.table_text = std::string(catalog::table_without_channel(element.element.table_element));
+        summary.table_text = std::string(element.element.table_element.own_name());
     }
     summary.clock_begin = placement.begin;
     summary.time_ms = element.element.run_time;

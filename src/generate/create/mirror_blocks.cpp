@@ -110,7 +110,7 @@ std::vector<catalog::DailyRow> block_rows(FillState& fill, std::size_t clock, st
 std::vector<std::string> block_names(std::span<const catalog::DailyRow> rows) {
     std::vector<std::string> names;
     for (const catalog::DailyRow& row : rows) {
-        if (domain::equals_ascii_ci(row.table_element, "EMPTYROW") || !row.title.starts_with(kBlockBegin)) continue;
+        if (domain::equals_ascii_ci(row.table_element.text(), "EMPTYROW") || !row.title.starts_with(kBlockBegin)) continue;
         std::string name = row.title.substr(kBlockBegin.size());
         if (!is_named(names, name)) names.push_back(std::move(name));
     }

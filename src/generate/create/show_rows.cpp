@@ -36,14 +36,10 @@ bool is_segment_placeholder(const catalog::DailyRow& row) {
 }
 
 // The tables whose elements a show's clock plays as they are.
-bool is_show_element_table(std::string_view word) {
-    static constexpr std::array<std::string_view, 7> kTables = {"dcp",       "songs",     "clips",      "voiceover",
-                                                                "announces", "automation", "commercials"};
-    return std::find(kTables.begin(), kTables.end(), word) != kTables.end();
-}
-
-std::string table_word_lower(std::string_view table) {
-    return domain::ascii_lower(catalog::table_without_channel(table));
+bool is_show_element_table(const catalog::RowTable& table) {
+    static constexpr std::array<catalog::TableRef, 7> kTables = {"dcp",       "songs",     "clips",      "voiceover",
+                                                                 "announces", "automation", "commercials"};
+    return table.table() && std::find(kTables.begin(), kTables.end(), *table.table()) != kTables.end();
 }
 
 std::string iso_date(const domain::Date& day) { return db::format_date(day); }
@@ -73,13 +69,12 @@ std::vector<ExpandedRow> show_clock_rows(const ShowData& data, std::int64_t show
             continue;
         }
         if (item.row.empty()) continue;
-        const std::string word = table_word_lower(element.table_element);
-        if (is_show_element_table(word)) {
-            catalog::DailyRow row =
-                schedule::element_info_from_row(domain::ascii_lower(element.table_element), item.row);
+        if (is_show_element_table(element.table_element)) {
+            // The day's row names the table as the database does.
+            catalog::DailyRow row = schedule::element_info_from_row(element.table_element.sql_name(), item.row);
             row.note = row_text(item.row, "note");
             rows.push_back({std::move(row), item.row});
-        } else if (word == "programs") {
+        } else if (element.table_element.is("programs")) {
             const auto segments = program_segments.find(row_int(item.row, "id"));
             if (segments == program_segments.end()) continue;
             const std::string table = fmt::format("{}_programs_segment", data.prefix);
@@ -154,7 +149,7 @@ std::vector<catalog::DailyRow> show_rows(FillState& fill, std::size_t clock, std
         if (is_note(row))
             schedule::set_break_date(row, plan.date, plan.day_start);
         else if (row.element)
-            rules::record_play(fill.rules, table_word_lower(row.table_element), row.id_element, make_row(*row.element), t);
+            rules::record_play(fill.rules, row.table_element.own_name(), row.id_element, make_row(*row.element), t);
         if (const std::int64_t length = row.marks.markout - row.marks.markin; length > 0) t += length;
         rows.push_back(std::move(row));
     }

@@ -247,7 +247,7 @@ Result<void, GenerateError> load_song_artists(catalog::DailyPlaylists& playlists
     std::unordered_set<std::int64_t> other_day_songs;
     std::vector<std::int64_t> day_songs;
     for (const catalog::DailyRow& row : day_rows)
-        if (domain::equals_ascii_ci(catalog::table_without_channel(row.table_element), "songs") &&
+        if (row.table_element.is("songs") &&
             !is_candidate(row.id_element) && other_day_songs.insert(row.id_element).second)
             day_songs.push_back(row.id_element);
     songs.insert(songs.end(), day_songs.begin(), day_songs.end());

@@ -30,9 +30,9 @@ void add_all_once(std::vector<std::int64_t>& ids, std::span<const std::int64_t> 
     for (std::int64_t id : more) add_once(ids, id);
 }
 
-// A clock element's kind: its table word ("rules", "filters", ...).
-bool is_kind(const catalog::ClockElementRecord& element, std::string_view word) {
-    return domain::equals_ascii_ci(catalog::table_without_channel(element.table_element), word);
+// A clock element's kind: its table (rules, filters, ...).
+bool is_kind(const catalog::ClockElementRecord& element, catalog::TableRef table) {
+    return element.table_element.is(table);
 }
 
 // The constraints of one rule detail: "texture", written exactly so in any letter case,
@@ -375,7 +375,7 @@ std::optional<std::vector<catalog::ClockElementRecord>> rebuild_clock_elements(
                 });
             else
                 take = first_free(elements, taken, cursor, [&](const catalog::ClockElementRecord& e) {
-                    return e.id_element == row.id_element && domain::equals_ascii_ci(e.table_element, row.table_element);
+                    return e.id_element == row.id_element && e.table_element.sql_name() == row.table_element.sql_name();
                 });
         }
         if (take) {

@@ -274,10 +274,9 @@ void index_elements(GenerationPlan& plan) {
         for (const PlanElement& slot : clock.elements) {
             const catalog::ClockElementRecord& element = slot.element;
             if (element.table_element.empty() || element.id_element <= 0) continue;
-            const std::string_view word = catalog::table_without_channel(element.table_element);
-            if (domain::equals_ascii_ci(word, "blocks")) continue;
+            if (element.table_element.is("blocks")) continue;
             if (catalog::element_table_class(element.table_element) == catalog::TableClass::Note) continue;
-            std::string key = domain::ascii_lower(word);
+            std::string key = element.table_element.own_sql_name();
             if (seen[key].insert(element.id_element).second) plan.element_ids[key].push_back(element.id_element);
         }
     }

@@ -1,6 +1,7 @@
 #include "schedule/advupdate/break_lengths.hpp"
 
 #include "catalog/tables/row_readers.hpp"
+#include "catalog/tables/table_traits.hpp"
 #include "config/settings_doc.hpp"
 #include "domain/date.hpp"
 #include "domain/date_time.hpp"
@@ -114,12 +115,11 @@ std::optional<std::int64_t> media_row_length(const DailyRow& row, std::int64_t s
     return length;
 }
 
-bool is_media_row(const DailyRow& row, std::span<const std::string> media_tables) {
+bool is_media_row(const DailyRow& row, std::string_view prefix) {
     const bool ignores_marks = (row.element && catalog::row_int(*row.element, "ignoremark") != 0) ||
                                row.marks.executionmode == 6;
-    return ignores_marks && std::ranges::any_of(media_tables, [&](const std::string& table) {
-               return domain::equals_ascii_ci(row.table_element, table);
-           });
+    const std::optional<catalog::TableRef> table = row.table_element.table();
+    return ignores_marks && table && catalog::has_media_file(*table) && row.table_element.is(prefix, *table);
 }
 
 domain::DateTime moment_of(const domain::Date& date, std::int64_t time_of_day) {
@@ -204,13 +204,13 @@ BreakList& list_for(std::vector<BreakList>& lists, const std::string& key, const
 }  // namespace
 }  // namespace break_lengths
 
-catalog::CatalogResult<bool> refresh_lengths(std::span<catalog::DailyRow> rows, std::span<const std::string> media_tables,
+catalog::CatalogResult<bool> refresh_lengths(std::span<catalog::DailyRow> rows, std::string_view prefix,
                                              const BreakLengthContext& context, SpotMedia& media) {
     using namespace break_lengths;
     bool changed = false;
     for (DailyRow& row : rows) {
         if (row.errors) continue;
-        if (is_media_row(row, media_tables)) {
+        if (is_media_row(row, prefix)) {
             const std::int64_t source = row.element ? catalog::row_int(*row.element, "source") : 0;
             const std::optional<std::int64_t> length = media_row_length(row, source, media);
             if (length && *length != row.duration) {
@@ -219,7 +219,7 @@ catalog::CatalogResult<bool> refresh_lengths(std::span<catalog::DailyRow> rows, 
             }
             continue;
         }
-        if (row.table_element != "NOTE") continue;
+        if (row.table_element.text() != "NOTE") continue;
         const std::string_view text = catalog::note_or_title(row);
         if (domain::ascii_upper(text).starts_with("CLOCKEVENTS")) {
             const std::int64_t total = NUV_TRY(clock_events_length(text, row.clock_begin_hour, context, media));
@@ -263,7 +263,7 @@ std::optional<std::int64_t> break_length(std::string_view note, std::int64_t ref
 bool has_break_notes(std::span<const catalog::DailyRow> rows) {
     using namespace break_lengths;
     return std::ranges::any_of(rows, [](const DailyRow& row) {
-        if (row.errors || row.table_element != "NOTE") return false;
+        if (row.errors || row.table_element.text() != "NOTE") return false;
         const std::string upper = domain::ascii_upper(catalog::note_or_title(row));
         return (upper.size() >= 5 && upper.starts_with("BREAK")) ||
                (upper.size() >= 11 && upper.starts_with("CLOCKEVENTS"));

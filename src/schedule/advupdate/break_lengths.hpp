@@ -59,12 +59,11 @@ struct BreakLengthContext {
     domain::Date date;
 };
 
-// Refreshes the Duration of rows of the media tables (names compared in any ASCII case) whose
+// Refreshes the Duration of rows of the catalog's media tables (under its `prefix`) whose
 // marks are ignored or whose execution mode is 6, and the Duration and mark out of BREAK and
 // CLOCKEVENTS notes; rows with the Errors flag stay as they are. True when a length changed;
 // the clock events' failure ends the refresh with it.
-catalog::CatalogResult<bool> refresh_lengths(std::span<catalog::DailyRow> rows,
-                                             std::span<const std::string> media_tables,
+catalog::CatalogResult<bool> refresh_lengths(std::span<catalog::DailyRow> rows, std::string_view prefix,
                                              const BreakLengthContext& context, SpotMedia& media);
 
 // The length in ms of the break a "BREAK H..." or "BREAK L..." note names: the spots of its

@@ -28,7 +28,7 @@ bool is_note_row(const DailyRow& row) {
 }
 
 bool is_spot_row(const DailyRow& row, const MergeContext& context) {
-    return domain::equals_ascii_ci(row.table_element, context.commercials_table) && row.note.starts_with("ADVSPACE ");
+    return row.table_element.is(context.commercials_table.prefix(), "commercials") && row.note.starts_with("ADVSPACE ");
 }
 
 // A row of the night after midnight (its clock begins before the day start) belongs to the
@@ -97,7 +97,7 @@ std::optional<std::size_t> nearest_free_list(const DailyRow& row, const std::vec
 // earlier merge stays), and the spot rows of the previous merge go.
 bool date_notes_and_remove_spots(std::vector<DailyRow>& rows, const MergeContext& context) {
     for (DailyRow& row : rows) {
-        if (row.table_element != "NOTE" || !is_break_text(catalog::note_or_title(row)) || row.break_date) continue;
+        if (row.table_element.text() != "NOTE" || !is_break_text(catalog::note_or_title(row)) || row.break_date) continue;
         row.break_date = context.date;
         if (context.day_start <= 0) continue;
         if (row.clock_begin_hour < context.day_start) row.break_date = domain::next_day(context.date);

@@ -22,7 +22,7 @@
 namespace nuv::schedule::advupdate {
 
 struct MergeContext {
-    std::string commercials_table;  // the catalog's commercials table text, the spot rows' table
+    catalog::RowTable commercials_table;  // the catalog's commercials table, as the spot rows name it
     std::string not_found_label;    // put before code and title of a spot missing from the catalog
     std::map<std::int64_t, catalog::RowMap> commercials;  // the catalog rows of the lists' commercials
     std::int64_t day_start = 0;  // ms after midnight; 0 or less: the broadcast day is the calendar day

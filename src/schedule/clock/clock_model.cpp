@@ -15,50 +15,43 @@ using catalog::row_text;
 
 namespace {
 
-// The table's own name (after the first "_") in ASCII lower case: what decides how a row of
-// it reads.
-std::string own_table_name(std::string_view table) {
-    return domain::ascii_lower(catalog::table_without_channel(table));
-}
-
-ClockElement empty_row(std::string_view table, std::string_view channel) {
+ClockElement empty_row(const catalog::RowTable& table, std::string_view channel) {
     ClockElement element;
-    element.table_element = std::string(table);
+    element.table_element = table;
     element.channel = std::string(channel);
     return element;
 }
 
 }  // namespace
 
-bool is_note_row(const ClockElement& row) { return row.table_element == "NOTE"; }
+bool is_note_row(const ClockElement& row) { return row.table_element.text() == "NOTE"; }
 
 bool is_time_signal(const ClockElement& row) { return is_note_row(row) && row.note.starts_with("TIMESIGNAL"); }
 
 bool is_plain_note(const ClockElement& row) { return is_note_row(row) && !row.note.starts_with("TIMESIGNAL"); }
 
-ClockElement element_from_row(std::string_view table, catalog::RowMap row, std::string_view channel) {
+ClockElement element_from_row(const catalog::RowTable& table, catalog::RowMap row, std::string_view channel) {
     ClockElement element = empty_row(table, channel);
     element.id_element = row_int(row, "id");
-    const std::string own = own_table_name(table);
-    if (own == "rules") {
+    if (table.is("rules")) {
         element.title = row_text(row, "description");
-    } else if (own == "filters") {
+    } else if (table.is("filters")) {
         element.title = row_text(row, "description");
         element.category = row_text(row, "category");
         element.groupname = row_text(row, "groupname");
         element.duration = row_int(row, "averagelength");
         element.marks.markout = element.duration;
-    } else if (own == "automation") {
+    } else if (table.is("automation")) {
         element.title = row_text(row, "name");
         element.category = row_text(row, "category");
         element.groupname = row_text(row, "groupname");
-    } else if (own == "compositions") {
+    } else if (table.is("compositions")) {
         element.title = row_text(row, "description");
         element.duration = row_int(row, "duration");
         element.category = row_text(row, "category");
         element.groupname = row_text(row, "groupname");
         element.marks.markout = element.duration;
-    } else if (own == "manual_playlist") {
+    } else if (table.is("manual_playlist")) {
         element.title = row_text(row, "description");
         element.duration = row_int(row, "duration");
         element.marks.markout = element.duration;
@@ -111,17 +104,17 @@ ClockElement rule_off_element(std::int64_t rule_id, std::string_view channel) {
 void derive_element_fields(ClockElement& element) {
     if (!element.row) return;
     const catalog::RowMap& row = *element.row;
-    const std::string own = own_table_name(element.table_element);
-    if (own == "filters") {
+    const catalog::RowTable& table = element.table_element;
+    if (table.is("filters")) {
         element.title = row_text(row, "description");
         element.category = row_text(row, "category");
         element.groupname = row_text(row, "groupname");
         element.filter_table = row_text(row, "table_element");
-    } else if (own == "automation" || own == "compositions") {
+    } else if (table.is("automation") || table.is("compositions")) {
         element.groupname = row_text(row, "groupname");
         element.category = row_text(row, "category");
-    } else if (own == "dcp" || own == "songs" || own == "clips" || own == "voiceover" || own == "announces" ||
-               own == "commercials") {
+    } else if (table.is("dcp") || table.is("songs") || table.is("clips") || table.is("voiceover") ||
+               table.is("announces") || table.is("commercials")) {
         element.artist = row_text(row, "artist");
         element.groupname = row_text(row, "groupname");
         element.category = row_text(row, "category");

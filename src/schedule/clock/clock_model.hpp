@@ -34,7 +34,7 @@ struct NoteText;
 struct ClockElement : catalog::ClockElementRecord {
     std::string artist;
     std::string groupname;
-    std::string filter_table;  // a filter row's: the table the filter draws from
+    catalog::RowTable filter_table;  // a filter row's: the table the filter draws from
     editing::RowId row_id = 0;
     std::optional<catalog::RowMap> row;  // the element's catalog row; none for notes, blocks, disabled rules
 };
@@ -60,7 +60,7 @@ bool is_plain_note(const ClockElement& row);
 
 // A row of the element `row` of the table (its SQL name), with its fields read by table and
 // the catalog row kept; row id and stored id 0.
-ClockElement element_from_row(std::string_view table, catalog::RowMap row, std::string_view channel);
+ClockElement element_from_row(const catalog::RowTable& table, catalog::RowMap row, std::string_view channel);
 // A note row: the note's text as title and note, its category, its length as the mark-out
 // (the duration stays 0).
 ClockElement note_element(const NoteText& note, std::string_view channel);

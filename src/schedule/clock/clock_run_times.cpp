@@ -23,7 +23,7 @@ std::vector<TimingItem> timing_items(const ClockRows& clock) {
     items.reserve(clock.rows.size());
     for (const ClockElement& row : clock.rows.rows()) {
         TimingItem item;
-        item.table_element = row.table_element;
+        item.table_element = row.table_element.text();
         item.note = row.note;
         item.title = row.title;
         item.duration = row.duration;

@@ -58,7 +58,7 @@ catalog::DailyRow note_of(DailyPlaylist& day, std::string text, std::int64_t clo
 bool stored_alike(const catalog::DailyRow& now, catalog::DailyRow was) {
     was.element = now.element;
     // The day's table keeps these texts empty for a row that shows its element's.
-    if (const auto table = catalog::RowTable(now.table_element).table(); table && (*table)->has(catalog::TableTrait::ElementTexts)) {
+    if (const auto table = now.table_element.table(); table && (*table)->has(catalog::TableTrait::ElementTexts)) {
         was.title = now.title;
         was.category = now.category;
         was.filename = now.filename;
@@ -274,13 +274,13 @@ bool refresh_rows(DailyPlaylist& day, const ElementRowLookup& lookup) {
         std::shared_ptr<const catalog::RowMap> current = lookup(row);
         if (!current) continue;
         catalog::DailyRow fresh = element_info_from_row(row.table_element, std::move(current));
-        const std::string own = domain::ascii_lower(catalog::table_without_channel(row.table_element));
-        if (own == "compositions" || own == "manual_playlist") {
+        const catalog::RowTable& table = row.table_element;
+        if (table.is("compositions") || table.is("manual_playlist")) {
             row.title = std::move(fresh.title);
             row.duration = fresh.duration;
             row.marks.markout = fresh.duration;
             if (!fresh.category.empty()) row.category = std::move(fresh.category);
-        } else if (own == "automation") {
+        } else if (table.is("automation")) {
             row.title = std::move(fresh.title);
         } else {
             // The user's marks and length stand until the user gives them back.

@@ -166,7 +166,7 @@ std::size_t push_undo(DailyPlaylist& day, std::string label, std::vector<std::st
 
 editing::RowMeasure measure_row(const catalog::DailyRow& row) {
     editing::RowMeasure measure;
-    for (const std::string* text : {&row.key, &row.table_element, &row.channel, &row.title, &row.category, &row.note,
+    for (const std::string* text : {&row.key, &row.table_element.text(), &row.channel, &row.title, &row.category, &row.note,
                                     &row.filename, &row.fileaudio, &row.radiofileaudio, &row.certificate})
         measure.own += editing::text_bytes(*text);
     if (row.element) {
@@ -199,7 +199,7 @@ ChainGroup chain_group(std::span<const catalog::DailyRow> rows, std::size_t inde
 }
 
 bool is_note_other_than_time_signal(const catalog::DailyRow& row) {
-    return row.table_element == "NOTE" && !row.note.starts_with("TIMESIGNAL");
+    return row.table_element.text() == "NOTE" && !row.note.starts_with("TIMESIGNAL");
 }
 
 bool is_stopset_note(const catalog::DailyRow& row) { return row.note.starts_with("STOPSET "); }

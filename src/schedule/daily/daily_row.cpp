@@ -12,35 +12,26 @@ namespace nuv::schedule {
 using catalog::row_int;
 using catalog::row_text;
 using catalog::TableKind;
-using catalog::table_without_channel;
 using catalog::table_kind;
 using catalog::mark_fields;
 
-namespace {
-
-std::string own_name(std::string_view table) { return domain::ascii_lower(table_without_channel(table)); }
-
-
-}  // namespace
-
-catalog::DailyRow element_info_from_row(std::string_view table, catalog::RowMap row) {
+catalog::DailyRow element_info_from_row(const catalog::RowTable& table, catalog::RowMap row) {
     return element_info_from_row(table, std::make_shared<const catalog::RowMap>(std::move(row)));
 }
 
-catalog::DailyRow element_info_from_row(std::string_view table, std::shared_ptr<const catalog::RowMap> shared) {
+catalog::DailyRow element_info_from_row(const catalog::RowTable& table, std::shared_ptr<const catalog::RowMap> shared) {
     const catalog::RowMap& row = *shared;
     catalog::DailyRow daily;
-    daily.table_element = std::string(table);
+    daily.table_element = table;
     daily.channel = row_text(row, "channel");
     daily.id_element = row_int(row, "id");
-    const std::string own = own_name(table);
-    if (own == "automation") {
+    if (table.is("automation")) {
         daily.title = row_text(row, "name");
-    } else if (own == "compositions" || own == "manual_playlist") {
+    } else if (table.is("compositions") || table.is("manual_playlist")) {
         daily.title = row_text(row, "description");
         daily.duration = row_int(row, "duration");
         daily.marks.markout = daily.duration;
-        if (own == "compositions") daily.category = row_text(row, "category");
+        if (table.is("compositions")) daily.category = row_text(row, "category");
         daily.channel.clear();
     } else {
         daily.title = row_text(row, "title");
@@ -51,11 +42,11 @@ catalog::DailyRow element_info_from_row(std::string_view table, std::shared_ptr<
         daily.duration = row_int(row, "duration");
         daily.marks = mark_fields(row);
         daily.segment = row_int(row, "segment");
-        if (own == "shows_episodes_segment") {
+        if (table.is("shows_episodes_segment")) {
             daily.id_episode = row_int(row, "id_element");
             daily.id_shows = row_int(row, "id_shows");
             daily.episodes_number = row_int(row, "episodesnumber");
-        } else if (own == "programs_segment") {
+        } else if (table.is("programs_segment")) {
             daily.id_episode = row_int(row, "id_element");
         }
     }
@@ -63,16 +54,14 @@ catalog::DailyRow element_info_from_row(std::string_view table, std::shared_ptr<
     return daily;
 }
 
-bool is_titled_element_table(std::string_view table) {
-    if (table.empty()) return false;
-    const std::optional<catalog::TableRef> own = catalog::TableRef::named(table_without_channel(table));
-    return own && (*own)->has(catalog::TableTrait::ElementTitle);
+bool is_titled_element_table(const catalog::RowTable& table) {
+    return table.table() && (*table.table())->has(catalog::TableTrait::ElementTitle);
 }
 
 std::string daily_row_title(const catalog::DailyRow& row) {
     if (!row.errors && row.element && is_titled_element_table(row.table_element)) {
-        const std::string own = own_name(row.table_element);
-        const std::string_view column = own == "compositions" ? "description" : own == "automation" ? "name" : "title";
+        const catalog::RowTable& table = row.table_element;
+        const std::string_view column = table.is("compositions") ? "description" : table.is("automation") ? "name" : "title";
         std::string title = row_text(*row.element, column);
         if (!title.empty()) return title;
     }
@@ -88,9 +77,8 @@ std::string daily_row_category(const catalog::DailyRow& row) {
 }
 
 bool adjustable_allowed_for_row(const catalog::DailyRow& row) {
-    if (row.table_element == "NOTE" && !row.note.starts_with("TIMESIGNAL")) return false;
-    const std::string own = own_name(row.table_element);
-    return own != "manual_playlist" && own != "compositions";
+    if (row.table_element.text() == "NOTE" && !row.note.starts_with("TIMESIGNAL")) return false;
+    return !row.table_element.is("manual_playlist") && !row.table_element.is("compositions");
 }
 
 void set_break_date(catalog::DailyRow& row, const domain::Date& date, std::int64_t day_start) {

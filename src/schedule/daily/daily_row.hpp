@@ -17,18 +17,18 @@
 namespace nuv::schedule {
 
 // A daily row made from a catalog row of any element table; the row becomes its element.
-catalog::DailyRow element_info_from_row(std::string_view table, catalog::RowMap row);
+catalog::DailyRow element_info_from_row(const catalog::RowTable& table, catalog::RowMap row);
 // The same from a catalog row already held for sharing: every row made from it holds that one
 // map (an import of a file that names one song ten thousand times keeps one copy of its row).
 // The row must be there.
-catalog::DailyRow element_info_from_row(std::string_view table, std::shared_ptr<const catalog::RowMap> row);
+catalog::DailyRow element_info_from_row(const catalog::RowTable& table, std::shared_ptr<const catalog::RowMap> row);
 
 // The title and category a row shows: its element's when it has one, else its own.
 std::string daily_row_title(const catalog::DailyRow& row);
 std::string daily_row_category(const catalog::DailyRow& row);
 
 // Whether the table's own name is one whose elements carry the title a row shows.
-bool is_titled_element_table(std::string_view table);
+bool is_titled_element_table(const catalog::RowTable& table);
 
 // Notes other than time signals, manual playlists and compositions may never be shortened.
 bool adjustable_allowed_for_row(const catalog::DailyRow& row);

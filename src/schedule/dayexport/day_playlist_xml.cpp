@@ -34,9 +34,6 @@ std::string compact_date(const domain::Date& date) {
 
 std::string zero_empty(std::string text) { return text == "0" ? std::string() : text; }
 
-// The part of a table name after its first "_", lower case: what a table is, whatever its channel.
-std::string own_name(std::string_view table) { return domain::ascii_lower(catalog::table_without_channel(table)); }
-
 // The text of a prefix-and-class table text after "PARAMETRIC-": the parameter's table. Empty when
 // the cut would split a character.
 std::string parametric_table(std::string_view table) {
@@ -152,7 +149,7 @@ void write_note(config::SettingsSection& section, const catalog::DailyRow& row, 
 // fills from the parameter's own settings.
 void write_parametric(config::SettingsSection& section, const catalog::DailyRow& row, const domain::Date& date,
                       std::int64_t begin) {
-    write_row_keys(section, parametric_table(row.table_element), 0, row.id, row, date, begin, nullptr, nullptr);
+    write_row_keys(section, parametric_table(row.table_element.text()), 0, row.id, row, date, begin, nullptr, nullptr);
     for (const std::string_view key : {"groupname", "category", "layer", "layerto", "mood", "moodto", "soundcode",
                                        "country", "voice", "bpm", "bpmto", "energy", "energyto", "texturein",
                                        "textureout", "opener", "year", "yearto"}) {
@@ -213,8 +210,8 @@ private:
         if (key->segment_table && row.segment > 0) {
             add_segment(row, *key, element, extras);
         } else {
-            add_media(row, key->segment_table ? std::string_view(key->table) : std::string_view(row.table_element),
-                      key->id, element, extras);
+            add_media(row, key->segment_table ? catalog::RowTable(key->table) : row.table_element, key->id, element,
+                      extras);
         }
     }
 
@@ -229,7 +226,7 @@ private:
                                           [&](const catalog::RowMap& each) { return row_int(each, "segment") == row.segment; });
         if (segment == segments->second.end()) return;
         std::int64_t automation = 0;
-        if (own_name(key.table) == "shows_episodes") {
+        if (catalog::RowTable(key.table).is("shows_episodes")) {
             const std::int64_t show = row_int(element, "id_shows");
             if (const auto found = context_.show_rows.find(show); found != context_.show_rows.end())
                 extras.show = &found->second;
@@ -246,16 +243,15 @@ private:
                                       row.marks, row.modified_by_user, extras);
     }
 
-    void add_media(const catalog::DailyRow& row, std::string_view table, std::int64_t id, const catalog::RowMap& element,
-                   const exports::ElementFieldExtras& extras) {
+    void add_media(const catalog::DailyRow& row, const catalog::RowTable& table, std::int64_t id,
+                   const catalog::RowMap& element, const exports::ElementFieldExtras& extras) {
         config::SettingsSection& section = next_section();
-        write_row_keys(section, table, 0, id, row, date_, begin_, &rules_, &element);
+        write_row_keys(section, table.text(), 0, id, row, date_, begin_, &rules_, &element);
         section.set("channel", row_text(element, "channel"));
-        const std::string own = own_name(table);
-        if (own == "manual_playlist") {
+        if (table.is("manual_playlist")) {
             section.set("title", row_text(element, "description"));
             section.set("duration", zero_empty(row_text(element, "duration")));
-        } else if (own == "compositions") {
+        } else if (table.is("compositions")) {
             const std::string description = row_text(element, "description");
             section.set("title", description);
             section.set("filename", description + ".xml");
@@ -264,10 +260,10 @@ private:
                 section.set("datemodified", std::move(modified));
             section.set("category", row_text(element, "category"));
             section.set("groupname", row_text(element, "groupname"));
-        } else if (own == "automation") {
+        } else if (table.is("automation")) {
             section.set("title", row_text(element, "name"));
         } else {
-            exports::write_element_fields(section, table, element, element, exports::ElementFieldMode::Element,
+            exports::write_element_fields(section, table.text(), element, element, exports::ElementFieldMode::Element,
                                           row.marks, row.modified_by_user, extras);
         }
     }
@@ -300,17 +296,17 @@ std::optional<ElementKey> element_key(const catalog::DailyRow& row, std::string_
         return std::nullopt;
     }
     const auto named = [&](std::string_view base) { return std::string(prefix) + "_" + std::string(base); };
-    const std::string own = day_playlist_rows::own_name(row.table_element);
-    if (own == "programs_segment") {
+    const catalog::RowTable& table = row.table_element;
+    if (table.is("programs_segment")) {
         const std::int64_t id = row.id_shows > 0 && row.element ? row_int(*row.element, "id_element") : row.id_episode;
         return ElementKey{named("programs"), id, named("programs_segment")};
     }
-    if (own == "shows_episodes_segment")
+    if (table.is("shows_episodes_segment"))
         return ElementKey{named("shows_episodes"), row.id_episode, named("shows_episodes_segment")};
-    if (own == "programs") return ElementKey{named("programs"), row.id_element, named("programs_segment")};
-    if (own == "shows_episodes")
+    if (table.is("programs")) return ElementKey{named("programs"), row.id_element, named("programs_segment")};
+    if (table.is("shows_episodes"))
         return ElementKey{named("shows_episodes"), row.id_element, named("shows_episodes_segment")};
-    return ElementKey{domain::ascii_lower(row.table_element), row.id_element, std::nullopt};
+    return ElementKey{table.sql_name(), row.id_element, std::nullopt};
 }
 
 }  // namespace nuv::schedule::dayexport

@@ -8,7 +8,7 @@ namespace nuv::schedule {
 std::vector<std::int64_t> song_ids_of_rows(std::span<const catalog::DailyRow> rows) {
     std::vector<std::int64_t> ids;
     for (const catalog::DailyRow& row : rows) {
-        if (domain::equals_ascii_ci(catalog::table_without_channel(row.table_element), "songs"))
+        if (row.table_element.is("songs"))
             ids.push_back(row.id_element);
     }
     return ids;

@@ -17,7 +17,7 @@ namespace text_exports {
 namespace {
 
 bool is_song_row(const catalog::DailyRow& row) {
-    return domain::equals_ascii_ci(catalog::table_without_channel(row.table_element), "songs");
+    return row.table_element.is("songs");
 }
 
 // The row's own file name, else its element's.
@@ -116,7 +116,7 @@ std::vector<std::string> missing_files_report(std::span<const catalog::DailyRow>
 std::vector<std::string> aux_export(std::span<const catalog::DailyRow> rows) {
     std::vector<std::string> lines;
     for (const catalog::DailyRow& row : rows) {
-        if (row.errors || row.table_element != "NOTE") continue;
+        if (row.errors || row.table_element.text() != "NOTE") continue;
         if (std::optional<std::string> line = text_exports::aux_line(row)) lines.push_back(std::move(*line));
     }
     return lines;

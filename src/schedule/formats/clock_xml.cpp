@@ -168,12 +168,12 @@ ClockXml clock_xml(const catalog::ClockRecord& head, std::string_view automation
         const catalog::TableClass table_class = catalog::element_table_class(element.table_element);
         if (table_class == catalog::TableClass::Element && (row == nullptr || element.id_element <= 0)) {
             if (row == nullptr && element.id_element > 0)
-                out.missing.push_back({element.table_element, element.id_element, element.title});
+                out.missing.push_back({element.table_element.text(), element.id_element, element.title});
             continue;
         }
 
         config::SettingsSection section("row" + std::to_string(i + 1));
-        section.set("table_element", element.table_element);
+        section.set("table_element", element.table_element.text());
         section.set("id_element", number_unless_zero(element.id_element));
         section.set("adjustable", flag(element.adjustable));
         section.set("suspended", flag(element.suspended));
@@ -186,7 +186,7 @@ ClockXml clock_xml(const catalog::ClockRecord& head, std::string_view automation
             const std::string& text = element.note.empty() ? element.title : element.note;
             if (text.starts_with("TIMESIGNAL")) section.set("category", element.category);
         } else {
-            const catalog::RowTable named(element.table_element);
+            const catalog::RowTable& named = element.table_element;
             if (named.is("filters")) {
                 section.set("title", row_text(*row, "description"));
                 section.set("markout", number_unless_zero(element.marks.markout));
@@ -213,7 +213,7 @@ std::vector<ClockXmlRow> clock_xml_rows(const catalog::ClockRead& clock) {
     rows.reserve(clock.elements.size());
     for (const catalog::ClockElementRecord& element : clock.elements) {
         const auto found =
-            clock.rows.find(catalog::ElementRowKey{domain::ascii_lower(element.table_element), element.id_element});
+            clock.rows.find(catalog::ElementRowKey{element.table_element.sql_name(), element.id_element});
         rows.push_back({&element, found == clock.rows.end() ? nullptr : &found->second});
     }
     return rows;

@@ -30,9 +30,7 @@ void write_note(config::SettingsSection& section, const PlaylistRow& row) {
     section.set("note", text);
 }
 
-bool is_program(std::string_view table) {
-    return domain::equals_ascii_ci(catalog::table_without_channel(table), "programs");
-}
+bool is_program(const catalog::RowTable& table) { return table.is("programs"); }
 
 }  // namespace
 }  // namespace playlist_xml_rows

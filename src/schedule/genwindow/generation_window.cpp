@@ -26,8 +26,7 @@ WindowFilters generation_window_filters(std::span<const domain::Date> days,
                                         std::int64_t end, std::span<const ClockElementRef> clock_elements) {
     std::map<std::int64_t, std::vector<std::int64_t>> clock_filters;
     for (const ClockElementRef& element : clock_elements) {
-        if (element.element > 0 &&
-            domain::equals_ascii_ci(catalog::table_without_channel(element.table_element), "filters")) {
+        if (element.element > 0 && element.table_element.is("filters")) {
             clock_filters[element.clock].push_back(element.element);
         }
     }

@@ -5,6 +5,7 @@
 // characters refused in names that become file names.
 
 #include "catalog/clocks/template_records.hpp"
+#include "catalog/tables/row_table.hpp"
 #include "domain/date.hpp"
 
 #include <cstdint>
@@ -30,7 +31,7 @@ struct WindowFilters {
 // One element row of a clock, as far as the window reads it.
 struct ClockElementRef {
     std::int64_t clock = 0;
-    std::string table_element;
+    catalog::RowTable table_element;
     std::int64_t element = 0;
 };
 

@@ -119,7 +119,7 @@ private:
     }
 
     bool last_is_clip_of(std::string_view category) const {
-        return last_row_ != nullptr && domain::equals_ascii_ci(last_row_->table_element, tables_.clips_table) &&
+        return last_row_ != nullptr && last_row_->table_element.same_table(tables_.clips_table) &&
                last_row_->category == category;
     }
 

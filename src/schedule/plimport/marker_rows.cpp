@@ -28,11 +28,11 @@ bool starts_with_upper(std::string_view text, std::string_view prefix) {
 }
 
 bool is_clip(const DailyRow& row, const PlaylistImportTables& tables) {
-    return domain::equals_ascii_ci(row.table_element, tables.clips_table);
+    return row.table_element.same_table(tables.clips_table);
 }
 
 bool is_song(const DailyRow& row, const PlaylistImportTables& tables) {
-    return domain::equals_ascii_ci(row.table_element, tables.songs_table);
+    return row.table_element.same_table(tables.songs_table);
 }
 
 bool is_note(const DailyRow& row) {

@@ -113,7 +113,7 @@ catalog::CatalogResult<RecordsByCode> records_by_code(const PlaylistElementLooku
 enum class Placeholder { None, Song, Clip };
 
 Placeholder placeholder_of(const catalog::DailyRow& row) {
-    if (!domain::to_upper_unicode(row.table_element).starts_with("NOTE")) return Placeholder::None;
+    if (!domain::to_upper_unicode(row.table_element.text()).starts_with("NOTE")) return Placeholder::None;
     const std::string note = domain::to_upper_unicode(row.note);
     if (note == "*EXTERNAL SONG*") return Placeholder::Song;
     if (note == "*EXTERNAL CLIP*") return Placeholder::Clip;

@@ -27,7 +27,7 @@ std::vector<TimingItem> runtime_items(std::span<const catalog::DailyRow> rows) {
     items.reserve(rows.size());
     for (const catalog::DailyRow& row : rows) {
         TimingItem item;
-        item.table_element = row.table_element;
+        item.table_element = row.table_element.text();
         item.note = row.note;
         item.title = row.title;
         item.ignore_mark = row.element ? row_int(*row.element, "ignoremark") : 0;

@@ -73,7 +73,6 @@ TEST(TableKinds, ClassKindAndOwnName) {
     EXPECT_EQ(table_kind("ch1_automation_x"), TableKind::Media);
     EXPECT_EQ(table_kind("a_b_automation"), TableKind::Media);
     EXPECT_EQ(table_kind("PARAMETRIC-x"), TableKind::Media);
-    EXPECT_EQ(table_without_channel("ch1_shows_episodes"), "shows_episodes");
     EXPECT_TRUE(is_blocks_table("CH2_Blocks"));
 }
 

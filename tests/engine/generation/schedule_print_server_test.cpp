@@ -152,11 +152,12 @@ TEST_F(PrintOnDatabase, TwoDaysPrintAsTheGridShowsThemWithTheTabsUnsavedEditAndT
                                                                   "2024-01-09: Quattro, Uno, Due"}));
     EXPECT_EQ(cells_by_day(printed, 0), (std::vector<std::string>{"2024-01-08: Anna e Bruno, ",
                                                                   "2024-01-09: Dario, Anna e Bruno, Carla"}));
-    // Two artists one a line; a song without artists and a row of "zn_SONGS" have none.
+    // Two artists one a line; a song without artists has none. A row that writes its table
+    // "zn_SONGS" is a song like any other: the desktop program writes the table in either case.
     EXPECT_EQ(printed["days"][0]["rows"][0]["cells"][3], "Anna\nBruno");
     EXPECT_EQ(printed["days"][0]["rows"][1]["cells"][3], "");
     EXPECT_EQ(cells_by_day(printed, 3), (std::vector<std::string>{"2024-01-08: Anna\nBruno, ",
-                                                                  "2024-01-09: Dario, , Carla"}));
+                                                                  "2024-01-09: Dario, Anna\nBruno, Carla"}));
     // The start times as the grid writes them (the channel's lengths in milliseconds, the day
     // timed from midnight): without Due, Tre follows Uno.
     EXPECT_EQ(cells_by_day(printed, 2), (std::vector<std::string>{"2024-01-08: 0,000, 3:00,000",

@@ -401,10 +401,9 @@ TEST_F(AdvDayOnDatabase, EachFileIsProbedOncePerRefresh) {
         rows[i].filename = fmt::format("spot{:02}.wav", i % 20);
         rows[i].element = std::make_shared<const catalog::RowMap>(catalog::RowMap{{"ignoremark", "1"}, {"source", "1"}});
     }
-    const std::vector<std::string> tables{"zn_commercials"};
     schedule::advupdate::BreakLengthContext context;
     context.date = {2025, 1, 15};
-    const auto changed = schedule::advupdate::refresh_lengths(rows, tables, context, source);
+    const auto changed = schedule::advupdate::refresh_lengths(rows, "zn", context, source);
     ASSERT_TRUE(changed);
     EXPECT_TRUE(*changed);
     EXPECT_EQ(probed.size(), 20U);

@@ -83,7 +83,7 @@ std::vector<DailyRow> fixture_day(const json& day) {
 // What a reviewer checks of a row: its table, element id, title and flags; where the review
 // asks, also its clock hour and whether it was kept from the day (its key).
 json row_json(const DailyRow& row, bool with_day) {
-    json out = {{"table", row.table_element}, {"id", row.id_element},      {"title", row.title},
+    json out = {{"table", row.table_element.text()}, {"id", row.id_element},      {"title", row.title},
                 {"adjustable", row.adjustable}, {"suspended", row.suspended}, {"chain", row.chain}};
     if (with_day) {
         out["clock"] = fmt::format("{:02}:{:02}", row.clock_begin_hour / kHour, row.clock_begin_hour % kHour / 60'000);

@@ -136,7 +136,7 @@ std::ostream& operator<<(std::ostream& out, const Seen& seen) {
 std::vector<Seen> seen(const std::vector<DailyRow>& rows) {
     std::vector<Seen> found;
     for (const DailyRow& row : rows)
-        found.push_back({row.table_element, row.title, row.note, row.marks.markin, row.marks.markout, row.run_time});
+        found.push_back({row.table_element.text(), row.title, row.note, row.marks.markin, row.marks.markout, row.run_time});
     return found;
 }
 

@@ -148,7 +148,7 @@ void put_mark(RowMap& row, const std::string& key, const std::string& text, bool
 
 RowSummary row_summary(const DailyRow& row) {
     RowSummary s;
-    s.table = table_word(row.table_element);
+    s.table = table_word(row.table_element.text());
     s.table_text = s.table;
     RowMap map = row.element ? *row.element : RowMap{};
     if (!row.title.empty()) map["title"] = row.title;
@@ -176,7 +176,7 @@ Entry slot_entry(const GenerationPlan& plan, const PlanClock& clock, const PlanE
         const auto it = plan.filter_map.find(*element.filter);
         e.summary.table_text = it == plan.filter_map.end() ? std::string() : it->second.table_element;
     } else {
-        e.summary.table_text = table_word(element.element.table_element);
+        e.summary.table_text = table_word(element.element.table_element.text());
     }
     e.summary.filter_id = element.filter.value_or(0);
     e.summary.clock_begin = clock.begin;
@@ -337,7 +337,7 @@ std::pair<std::vector<ExpandedRow>, std::int64_t> expand_show_segments(const Fil
     std::vector<ExpandedRow> list;
     if (const auto clock = fill.show_clocks.find(show_id); clock != fill.show_clocks.end()) {
         for (const ShowClockElement& e : clock->second) {
-            const std::string& table = e.element.table_element;
+            const std::string& table = e.element.table_element.text();
             if (note_table(table)) {
                 ExpandedRow r;
                 r.row.table_element = "NOTE";
@@ -469,7 +469,7 @@ std::vector<DailyRow> show_rows(Fill& fill, const PlanElement& element, const Da
         if (catalog::element_table_class(row.table_element) == catalog::TableClass::Note)
             schedule::set_break_date(row, day, fill.plan->day_start);
         else if (row.element)
-            record_play(fill.context, domain::ascii_lower(table_word(row.table_element)), row.id_element,
+            record_play(fill.context, domain::ascii_lower(table_word(row.table_element.text())), row.id_element,
                         RowMap(*row.element), t);
         if (row.marks.markout - row.marks.markin > 0) t += row.marks.markout - row.marks.markin;
         rows.push_back(std::move(row));
@@ -560,7 +560,7 @@ void lay_out_entries(Fill& fill, std::vector<DailyRow> existing) {
         std::size_t at = 0;
         while (at < fill.entries.size() && counted(fill.entries[at].row.clock_begin_hour) < counted(clock.begin)) ++at;
         for (std::size_t ei = 0; ei < clock.elements.size(); ++ei) {
-            if (same_ascii(table_word(clock.elements[ei].element.table_element), "rules")) continue;
+            if (same_ascii(table_word(clock.elements[ei].element.table_element.text()), "rules")) continue;
             fill.entries.insert(fill.entries.begin() + static_cast<std::ptrdiff_t>(at),
                                 slot_entry(plan, clock, clock.elements[ei], ci, ei));
             ++at;
@@ -585,7 +585,7 @@ GenerateResult<void> read_element_data(Fill& fill) {
     for (const Entry& e : fill.entries) {
         if (e.done) continue;
         const PlanElement& element = fill.element_of(e);
-        const std::string& table = element.element.table_element;
+        const std::string& table = element.element.table_element.text();
         if (element.filter || table.empty() || note_table(table) || catalog::is_blocks_table(table) ||
             element.element.id_element <= 0)
             continue;
@@ -617,7 +617,7 @@ GenerateResult<void> read_element_data(Fill& fill) {
     for (const Entry& e : fill.entries) {
         if (e.done) continue;
         const PlanElement& element = fill.element_of(e);
-        if (same_ascii(table_word(element.element.table_element), "shows"))
+        if (same_ascii(table_word(element.element.table_element.text()), "shows"))
             add_unique(schedules, element.element.id_episode_schedule);
     }
     const std::vector<std::int64_t> shows = ids_of("shows");
@@ -628,7 +628,7 @@ GenerateResult<void> read_element_data(Fill& fill) {
             std::vector<ShowClockElement>& list = fill.show_clocks[show];
             for (const catalog::ClockElementRow& element : (clock)->elements) {
                 list.push_back({element.element, element.row.value_or(RowMap{})});
-                if (same_ascii(table_word(element.element.table_element), "programs"))
+                if (same_ascii(table_word(element.element.table_element.text()), "programs"))
                     programs.push_back(catalog::row_int(list.back().row, "id"));
             }
         }
@@ -654,7 +654,7 @@ GenerateResult<void> read_element_data(Fill& fill) {
     for (const Entry& e : fill.entries) {
         if (e.done) continue;
         const catalog::ClockElementRecord& element = fill.element_of(e).element;
-        if (note_table(element.table_element)) {
+        if (note_table(element.table_element.text())) {
             const std::string& text = element.note.empty() ? element.title : element.note;
             if (characters(text) >= 10 && text.starts_with("TIMESIGNAL") && !element.category.empty() &&
                 !fill.time_signals.contains(element.category) && !plan.channel.is_tv) {
@@ -710,8 +710,8 @@ std::vector<DailyRow> fixed_rows(Fill& fill, const Entry& entry) {
         if (it != fill.block_sources.end() && it->second.kind == BlockSource::SameDay) return {};
         return block_rows(fill, element, slot, std::nullopt, {});
     }
-    if (!note_table(r.table_element)) {
-        const std::string word = table_word(r.table_element);
+    if (!note_table(r.table_element.text())) {
+        const std::string word = table_word(r.table_element.text());
         const auto found = fill.fixed_rows.find({word, r.id_element});
         if (found == fill.fixed_rows.end())
             return {message_note_row(slot, fixed_label(o.unscheduled, word, o, r))};
@@ -948,7 +948,7 @@ void choose_announces(Fill& fill, Announces& a, std::vector<DailyRow>& rows) {
         DailyRow& row = rows[i];
         if (row.note.empty()) continue;
         std::string text;
-        if (same_ascii(table_word(row.table_element), "announces")) {
+        if (same_ascii(table_word(row.table_element.text()), "announces")) {
             if (row.note.size() >= 8 && row.note.starts_with("ANNOUNCE")) text = row.note;
             else continue;
         } else if (catalog::element_table_class(row.table_element) != catalog::TableClass::Note) {
@@ -977,7 +977,7 @@ void choose_announces(Fill& fill, Announces& a, std::vector<DailyRow>& rows) {
         for (std::size_t step = 1;; ++step) {
             if (n > 0 ? i + step >= rows.size() : step > i) break;
             const DailyRow& other = rows[n > 0 ? i + step : i - step];
-            if (other.errors || !same_ascii(table_word(other.table_element), "songs")) continue;
+            if (other.errors || !same_ascii(table_word(other.table_element.text()), "songs")) continue;
             if (k) {
                 std::vector<std::size_t> m = announce_switches(a, other, switches);
                 if (m.empty()) continue;
@@ -1034,7 +1034,7 @@ void choose_announces(Fill& fill, Announces& a, std::vector<DailyRow>& rows) {
         }
         std::vector<std::int64_t> ids;
         for (const std::size_t m : matches) ids.push_back(catalog::row_int(a.rows[m], "id"));
-        if (!row.errors && same_ascii(table_word(row.table_element), "announces") && in_list(ids, row.id_element)) continue;
+        if (!row.errors && same_ascii(table_word(row.table_element.text()), "announces") && in_list(ids, row.id_element)) continue;
         std::optional<std::size_t> chosen;
         for (std::size_t m = 0; m < ids.size() && !chosen; ++m)
             if (!in_list(a.recent, ids[m])) {
@@ -1141,7 +1141,7 @@ GenerateResult<FilledDay> fill_day(catalog::Catalog& catalog, const GenerationPl
     // The fixed pass, then one pass per filter position.
     for (std::size_t i = 0; i < fill.entries.size();) {
         const Entry& e = fill.entries[i];
-        if (e.done || fill.element_of(e).filter || same_ascii(table_word(fill.element_of(e).element.table_element), "filters")) {
+        if (e.done || fill.element_of(e).filter || same_ascii(table_word(fill.element_of(e).element.table_element.text()), "filters")) {
             ++i;
             continue;
         }
@@ -1163,7 +1163,7 @@ GenerateResult<FilledDay> fill_day(catalog::Catalog& catalog, const GenerationPl
             if (!e.done) {
                 const PlanElement& element = fill.element_of(e);
                 taken = element.filter ? in_list(ids, *element.filter)
-                                       : first_pass && same_ascii(table_word(element.element.table_element), "filters");
+                                       : first_pass && same_ascii(table_word(element.element.table_element.text()), "filters");
             }
             if (!taken) {
                 ++i;

@@ -190,7 +190,7 @@ Result<CandidateHistory, GenerateError> load_candidates(catalog::DailyPlaylists&
     std::vector<std::int64_t> day_songs;
     std::set<std::int64_t> listed(songs.begin(), songs.end());
     for (const catalog::DailyRow& row : day_rows)
-        if (domain::equals_ascii_ci(table_word(row.table_element), "songs") && listed.insert(row.id_element).second) {
+        if (domain::equals_ascii_ci(table_word(row.table_element.text()), "songs") && listed.insert(row.id_element).second) {
             songs.push_back(row.id_element);
             day_songs.push_back(row.id_element);
         }

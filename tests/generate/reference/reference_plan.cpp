@@ -193,7 +193,7 @@ struct Builder {
             for (PlanElement& e : clock.elements) {
                 const catalog::ClockElementRecord& r = e.element;
                 if (r.id_element > 0) {
-                    const std::string kind = kind_of(r.table_element);
+                    const std::string kind = kind_of(r.table_element.text());
                     if (domain::equals_ascii_ci(kind, "rules")) {
                         add_unique(inline_rules, r.id_element);
                     } else if (domain::equals_ascii_ci(kind, "filters")) {
@@ -331,10 +331,10 @@ std::optional<std::vector<catalog::ClockElementRecord>> rebuild_clock_elements(
         if (!take && !from_block && !catalog::is_blocks_table(r.table_element) && !r.radiofileaudio.empty()) {
             for (std::size_t j = c; j < e.size(); ++j) {
                 if (taken[j]) continue;
-                const bool match = r.errors ? (domain::equals_ascii_ci(kind_of(e[j].table_element), "filters") &&
+                const bool match = r.errors ? (domain::equals_ascii_ci(kind_of(e[j].table_element.text()), "filters") &&
                                                e[j].id_element == r.id_filter)
                                             : (e[j].id_element == r.id_element &&
-                                               domain::equals_ascii_ci(e[j].table_element, r.table_element));
+                                               domain::equals_ascii_ci(e[j].table_element.text(), r.table_element.text()));
                 if (match) {
                     take = j;
                     break;
@@ -365,7 +365,7 @@ std::optional<std::vector<catalog::ClockElementRecord>> rebuild_clock_elements(
                 const catalog::DailyRow& f = d[i + 1];
                 const bool stops = (!f.errors && !ends_with_block_mark(f)) ||
                                    (f.errors && !ends_with_block_mark(f) && next && f.id_filter == next->id_element &&
-                                    domain::equals_ascii_ci(kind_of(next->table_element), "filters"));
+                                    domain::equals_ascii_ci(kind_of(next->table_element.text()), "filters"));
                 if (stops) break;
                 ++i;
             }
@@ -378,7 +378,7 @@ void index_elements(GenerationPlan& plan) {
     for (const PlanClock& clock : plan.clocks) {
         if (!clock.active) continue;
         for (const PlanElement& e : clock.elements) {
-            const std::string& table = e.element.table_element;
+            const std::string& table = e.element.table_element.text();
             if (table.empty()) continue;
             const std::string word = kind_of(table);
             if (domain::equals_ascii_ci(word, "blocks")) continue;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -203,7 +204,8 @@ DailyRow note_row(std::string note, std::int64_t duration = 0, std::int64_t mark
     return row;
 }
 
-const std::vector<std::string> kMediaTables{"zn_songs", "zn_commercials"};
+// The catalog's prefix: its media tables are the rows' songs and commercials.
+constexpr std::string_view kPrefix = "zn";
 
 TEST(BreakLengths, RefreshedRows) {
     struct Case {
@@ -235,6 +237,7 @@ TEST(BreakLengths, RefreshedRows) {
         {"no file measured: the length stays", media_row("zn_songs", "gone.wav", 1, 5), false, 5, 0},
         {"marks kept", media_row("zn_songs", "a.wav", 0, 1), false, 1, 0},
         {"not a media table", media_row("zn_programs", "a.wav", 1, 1), false, 1, 0},
+        {"a media table of another catalog", media_row("ch1_songs", "a.wav", 1, 1), false, 1, 0},
         {"an XML file keeps its length", media_row("zn_songs", "day.xml", 1, 1), false, 1, 0},
         {"an XML fileaudio too", xml_fileaudio, false, 1, 0},
         {"a row generation left unfilled", failed, false, 1, 0},
@@ -252,7 +255,7 @@ TEST(BreakLengths, RefreshedRows) {
         TableMedia media = standard_media();
         std::vector<DailyRow> rows{c.row};
         const BreakLengthContext context = context_with({{"h0930", {spot("a.wav", "", 0, 10'000, 0)}, kDate, false}});
-        const auto changed = advupdate::refresh_lengths(rows, kMediaTables, context, media);
+        const auto changed = advupdate::refresh_lengths(rows, kPrefix, context, media);
         ASSERT_TRUE(changed.has_value()) << c.what;
         EXPECT_EQ(*changed, c.changed) << c.what;
         EXPECT_EQ(rows[0].duration, c.duration) << c.what;
@@ -264,7 +267,7 @@ TEST(BreakLengths, WithoutListsBreakNotesKeepTheirLengths) {
     TableMedia media = standard_media();
     std::vector<DailyRow> rows{note_row("BREAK h0930", 7, 7), media_row("zn_songs", "a.wav", 1, 1)};
     const BreakLengthContext context{{"1"}, 0, std::nullopt, kDate};
-    EXPECT_EQ(advupdate::refresh_lengths(rows, kMediaTables, context, media).value(), true);
+    EXPECT_EQ(advupdate::refresh_lengths(rows, kPrefix, context, media).value(), true);
     EXPECT_EQ(rows[0].duration, 7);
     EXPECT_EQ(rows[1].duration, 45'000);
 }
@@ -280,7 +283,7 @@ TEST(BreakLengths, ClockEventsAddTheirBreaksAndFiles) {
     };
     std::vector<DailyRow> rows{note_row("CLOCKEVENTS 09:30:00")};
     const BreakLengthContext context = context_with({{"h0930", {spot("a.wav", "", 0, 10'000, 0)}, kDate, false}});
-    EXPECT_EQ(advupdate::refresh_lengths(rows, kMediaTables, context, media).value(), true);
+    EXPECT_EQ(advupdate::refresh_lengths(rows, kPrefix, context, media).value(), true);
     EXPECT_EQ(rows[0].duration, 10'000 + 5'000 + 8'000);
     EXPECT_EQ(rows[0].marks.markout, rows[0].duration);
     ASSERT_EQ(media.moments.size(), 1U);
@@ -289,11 +292,11 @@ TEST(BreakLengths, ClockEventsAddTheirBreaksAndFiles) {
     // A break named by its second text; without lists breaks add nothing, files still do.
     media.events = {{"", "BREAK h0930", "", 0, 0, 0}, {"", "", "jingle.wav", 0, 1'000, 5'000}};
     rows = {note_row("CLOCKEVENTS 09:30:00")};
-    EXPECT_EQ(advupdate::refresh_lengths(rows, kMediaTables, context, media).value(), true);
+    EXPECT_EQ(advupdate::refresh_lengths(rows, kPrefix, context, media).value(), true);
     EXPECT_EQ(rows[0].duration, 10'000 + 4'000);
     rows = {note_row("CLOCKEVENTS 09:30:00")};
     const BreakLengthContext without{{"1"}, 0, std::nullopt, kDate};
-    EXPECT_EQ(advupdate::refresh_lengths(rows, kMediaTables, without, media).value(), true);
+    EXPECT_EQ(advupdate::refresh_lengths(rows, kPrefix, without, media).value(), true);
     EXPECT_EQ(rows[0].duration, 4'000);
 }
 
@@ -301,7 +304,7 @@ TEST(BreakLengths, AFailedClockEventReadIsPassedOn) {
     TableMedia media = standard_media();
     media.events_error = catalog::CatalogError::database("gone away");
     std::vector<DailyRow> rows{note_row("CLOCKEVENTS 09:30:00", 7, 7)};
-    const auto changed = advupdate::refresh_lengths(rows, kMediaTables, context_with({}), media);
+    const auto changed = advupdate::refresh_lengths(rows, kPrefix, context_with({}), media);
     ASSERT_FALSE(changed.has_value());
     EXPECT_EQ(changed.error().message(), "database: gone away");
     EXPECT_EQ(rows[0].duration, 7);

@@ -174,7 +174,7 @@ TEST(ClockXml, TablesWithATitleOfTheirOwn) {
     };
     for (const auto& c : cases) {
         const exports::ClockXml xml = export_of({{c.row, c.catalog_row}});
-        Pairs expected{{"table_element", c.row.table_element}, {"id_element", std::to_string(c.row.id_element)}};
+        Pairs expected{{"table_element", c.row.table_element.text()}, {"id_element", std::to_string(c.row.id_element)}};
         expected.insert(expected.end(), flags.begin(), flags.end());
         expected.insert(expected.end(), c.expected.begin(), c.expected.end());
         EXPECT_EQ(section(xml, "row1").pairs(), expected) << c.row.table_element;

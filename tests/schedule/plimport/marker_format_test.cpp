@@ -278,7 +278,7 @@ TEST(MarkerFormat, TempNFileBecomesRows) {
     EXPECT_EQ(report->rows_read, 5u);
     EXPECT_EQ(report->rows_imported, 5u);
     std::vector<std::string> got;
-    for (const auto& row : import.rows) got.push_back(row.table_element + ":" + row.title);
+    for (const auto& row : import.rows) got.push_back(row.table_element.text() + ":" + row.title);
     EXPECT_EQ(got, (std::vector<std::string>{"NOTE:STOPSET 00:00:00 00:00:00 R", "ch1_songs:Right track",
                                              "NOTE:TIMESET 10:15:30", "ch1_clips: Giornale", "NOTE:BREAK h1030"}));
     EXPECT_EQ(import.rows[1].clock_begin_hour, 36'000'000);

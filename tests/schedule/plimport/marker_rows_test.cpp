@@ -38,9 +38,9 @@ PlaylistLine line(std::string kind, std::string text, std::string word = "", std
 // A row as the tests read it: "song:<title>", "clip:<title>" or "note:<note>".
 std::string describe(const DailyRow& row) {
     if (catalog::element_table_class(row.table_element) == catalog::TableClass::Note) return "note:" + row.note;
-    if (row.table_element == kTables.songs_table) return "song:" + row.title;
-    if (row.table_element == kTables.clips_table) return "clip:" + row.title;
-    return row.table_element + ":" + row.title;
+    if (row.table_element.text() == kTables.songs_table) return "song:" + row.title;
+    if (row.table_element.text() == kTables.clips_table) return "clip:" + row.title;
+    return row.table_element.text() + ":" + row.title;
 }
 
 std::vector<std::string> describe(const std::vector<DailyRow>& rows) {

@@ -90,7 +90,7 @@ std::vector<catalog::DailyRow> numbered(std::vector<catalog::DailyRow> rows) {
 // What a row shows: its table, its element's id and its title.
 std::vector<std::string> shown(const std::vector<catalog::DailyRow>& rows) {
     std::vector<std::string> out;
-    for (const catalog::DailyRow& row : rows) out.push_back(row.table_element + " " + std::to_string(row.id_element) + " " + row.title);
+    for (const catalog::DailyRow& row : rows) out.push_back(row.table_element.text() + " " + std::to_string(row.id_element) + " " + row.title);
     return out;
 }
 

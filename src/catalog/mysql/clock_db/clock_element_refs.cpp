@@ -42,12 +42,13 @@ CatalogResult<std::vector<RowMap>> segment_rows(Backend& backend, db::Connection
 
 CatalogResult<std::vector<RowMap>> clock_element_refs(Backend& backend, std::string_view table,
                                                       std::span<const std::int64_t> ids) {
-    const std::string lower = domain::ascii_lower(table);
+    // The table as a clock's row stores it.
+    const RowTable named(table);
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
     std::vector<RowMap> rows;
-    if (clocks::is_filters_table(lower))
+    if (named.is("filters"))
         rows = NUV_TRY(read_filter_rows(backend, *conn, ids, FilterLengths::With));
-    else if (clocks::is_segments_table(lower))
+    else if (named.is("programs_segment"))
         rows = NUV_TRY(segment_rows(backend, *conn, ids));
     else
         rows = NUV_TRY(select_by_ids(backend, *conn, table, ids));

@@ -55,7 +55,7 @@ std::vector<db::Param> element_params(const ClockElementRecord& element, std::in
                                      element.adjustable,
                                      element.suspended,
                                      element.chain,
-                                     element.table_element,
+                                     element.table_element.text(),
                                      element.id_episode_schedule,
                                      element.segment,
                                      element.block_days,

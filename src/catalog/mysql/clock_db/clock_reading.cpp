@@ -149,7 +149,7 @@ CatalogResult<std::vector<ClockElementRow>> read_elements_with_refs(Backend& bac
     std::vector<ClockElementRecord> elements = NUV_TRY(read_elements(conn, element_table, owner));
     std::map<ElementRowKey, RowMap> found;
     for (const auto& [table, ids] : clocks::referenced_ids(elements, clocks::RowsFor::Editor)) {
-        if (clocks::is_filters_table(table))
+        if (RowTable(table).is("filters"))
             add_rows(table, NUV_TRY(read_filter_rows(backend, conn, ids, FilterLengths::Without)), found);
         else
             add_rows(table, NUV_TRY(select_by_ids(backend, conn, table, ids)), found);
@@ -159,7 +159,7 @@ CatalogResult<std::vector<ClockElementRow>> read_elements_with_refs(Backend& bac
     for (ClockElementRecord& element : elements) {
         std::optional<RowMap> row;
         if (clocks::names_row(element, clocks::RowsFor::Editor)) {
-            const auto at = found.find(ElementRowKey{domain::ascii_lower(element.table_element), element.id_element});
+            const auto at = found.find(ElementRowKey{element.table_element.sql_name(), element.id_element});
             if (at != found.end()) row = at->second;
         }
         paired.push_back({std::move(element), std::move(row)});

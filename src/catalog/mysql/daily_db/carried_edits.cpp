@@ -79,7 +79,7 @@ CatalogResult<std::vector<LogEntry>> propagate_playlist_edit(Backend& backend, s
         NUV_TRY(conn.execute(fmt::format("UPDATE {} SET Table_Element=?, ID_Element=?, Duration=?, MarkOut=?, "
                                          "MarkIn=? WHERE {}",
                                          playlist, db::ids_in_condition("ID", copies.ids)),
-                             {row.table_element, row.id_element, row.duration, row.marks.markout, row.marks.markin}));
+                             {row.table_element.text(), row.id_element, row.duration, row.marks.markout, row.marks.markin}));
         trail.log(std::string(channel),
                   fmt::format("Propagated [{}]  Playlist element [{}] edit to Channel(s) {}", channel,
                               carried_edit_time(day, row.run_time), domain::join_all(copies.channels, ", ")),

@@ -29,9 +29,8 @@ struct StoredColumn {
     T DailyRow::*member;
 };
 
-constexpr std::array<StoredColumn<std::string>, 10> kTextColumns = {{
+constexpr std::array<StoredColumn<std::string>, 9> kTextColumns = {{
     {"Id_Id", &DailyRow::key},
-    {"Table_Element", &DailyRow::table_element},
     {"ChannelDB", &DailyRow::channel},
     {"Title", &DailyRow::title},
     {"Category", &DailyRow::category},
@@ -93,7 +92,8 @@ std::vector<db::ColumnRef> find_columns(const db::Rows& rows, const std::array<S
 class DayRowReader {
 public:
     explicit DayRowReader(const db::Rows& rows)
-        : texts_(find_columns(rows, kTextColumns)),
+        : table_(rows.column("Table_Element")),
+          texts_(find_columns(rows, kTextColumns)),
           numbers_(find_columns(rows, kNumberColumns)),
           flags_(find_columns(rows, kFlagColumns)),
           dates_(find_columns(rows, kDateColumns)) {
@@ -103,6 +103,8 @@ public:
 
     DailyRow read(const db::Row& row) const {
         DailyRow record;
+        // The row's table is read here, once: its prefix and the table it names.
+        record.table_element = RowTable(db::column_text(row, table_).value_or(""));
         for (std::size_t i = 0; i < kTextColumns.size(); ++i)
             record.*kTextColumns[i].member = db::column_text(row, texts_[i]).value_or("");
         for (std::size_t i = 0; i < kNumberColumns.size(); ++i)
@@ -121,19 +123,13 @@ public:
     }
 
 private:
+    db::ColumnRef table_;
     std::vector<db::ColumnRef> texts_;
     std::vector<db::ColumnRef> numbers_;
     std::vector<db::ColumnRef> flags_;
     std::vector<db::ColumnRef> dates_;
     std::vector<db::ColumnRef> marks_;
 };
-
-// The part of the lower-cased SQL name after its first "_"; the whole name without one.
-std::string short_table_name(std::string_view table) {
-    const std::string lowered = domain::ascii_lower(table);
-    const auto at = lowered.find('_');
-    return at == std::string::npos ? lowered : lowered.substr(at + 1);
-}
 
 std::int64_t map_id(const RowMap& row, std::string_view key) { return row_int(row, key); }
 
@@ -160,13 +156,13 @@ CatalogResult<void> add_parent_data(const Backend& backend, db::Connection& conn
     return {};
 }
 
-// Each element table that the rows name (lower-cased) with the ids of its elements, one per
-// row; notes name no element whatever their ID_Element.
+// Each element table that the rows name (by its SQL name) with the ids of its elements, one
+// per row; notes name no element whatever their ID_Element.
 std::map<std::string, std::vector<std::int64_t>, std::less<>> element_refs_of(std::span<const DailyRow> rows) {
     std::map<std::string, std::vector<std::int64_t>, std::less<>> refs;
     for (const DailyRow& row : rows) {
-        if (row.id_element == 0 || domain::ascii_upper(row.table_element).starts_with("NOTE")) continue;
-        refs[domain::ascii_lower(row.table_element)].push_back(row.id_element);
+        if (row.id_element == 0 || element_table_class(row.table_element) == TableClass::Note) continue;
+        refs[row.table_element.sql_name()].push_back(row.id_element);
     }
     return refs;
 }
@@ -179,7 +175,8 @@ CatalogResult<std::vector<RowMap>> playlist_element_refs(const Backend& backend,
                                                          std::string_view table, std::span<const std::int64_t> ids) {
     std::vector<RowMap> rows = NUV_TRY(select_by_ids(backend, conn, table, ids));
     // A segment shows its parent's group, category and title.
-    const std::optional<TableRef> named = TableRef::named(day_rows::short_table_name(table));
+    // The table as a day's rows name it.
+    const std::optional<TableRef> named = RowTable(table).table();
     if (const auto parent = named ? segment_parent(*named) : std::nullopt; parent && !rows.empty())
         NUV_TRY(day_rows::add_parent_data(backend, conn, parent->name(), rows));
     std::map<std::int64_t, RowMap> by_id;
@@ -227,8 +224,8 @@ CatalogResult<std::vector<DailyRow>> read_playlist(Backend& backend, std::string
     }
     if (elements.empty()) return records;
     for (DailyRow& record : records) {
-        if (record.id_element == 0 || domain::ascii_upper(record.table_element).starts_with("NOTE")) continue;
-        const auto found = elements.find(std::pair(domain::ascii_lower(record.table_element), record.id_element));
+        if (record.id_element == 0 || element_table_class(record.table_element) == TableClass::Note) continue;
+        const auto found = elements.find(std::pair(record.table_element.sql_name(), record.id_element));
         if (found != elements.end()) record.element = found->second;
     }
     return records;

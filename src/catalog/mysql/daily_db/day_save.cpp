@@ -63,7 +63,7 @@ bool names_element_table(const RowTable& table_element, std::string_view prefix)
 
 StoredTexts stored_texts(const DailyRow& row, std::string_view prefix) {
     StoredTexts texts{row.title, row.category, row.filename, row.fileaudio};
-    if (names_element_table(RowTable(row.table_element), prefix)) {
+    if (names_element_table(row.table_element, prefix)) {
         texts.category = {};
         texts.filename = {};
         texts.fileaudio = {};
@@ -71,7 +71,7 @@ StoredTexts stored_texts(const DailyRow& row, std::string_view prefix) {
         if (!row.errors) texts.title = {};
         return texts;
     }
-    if (row.table_element == "NOTE") {
+    if (row.table_element.text() == "NOTE") {
         if (row.note == "TIMESIGNAL") return texts;
         texts.title = sheet::first_characters(row.title, kNoteTitleLength);
     }
@@ -129,7 +129,7 @@ public:
         add(row.run_time_end);
         add(row.id_element);
         add(static_cast<std::int64_t>(place + 1));
-        add(row.table_element);
+        add(row.table_element.text());
         add(midnight_of(save_.day));
         add(row.on_air_duration);
         add(row.on_air_mark_in);

@@ -181,7 +181,7 @@ TEST_F(DaySaveTest, EachFieldInItsColumn) {
     const DailyRow& back = day[1];
     EXPECT_EQ(back.id, saved.ids[1]);
     EXPECT_EQ(back.position, 2);
-    for (const auto& [stored, given] : {std::pair(back.key, row.key), std::pair(back.table_element, row.table_element),
+    for (const auto& [stored, given] : {std::pair(back.key, row.key), std::pair(back.table_element.text(), row.table_element.text()),
                                         std::pair(back.channel, row.channel), std::pair(back.title, row.title),
                                         std::pair(back.note, row.note), std::pair(back.filename, row.filename),
                                         std::pair(back.fileaudio, row.fileaudio),
