@@ -15,13 +15,10 @@ namespace nuv::server {
 
 // The files' bytes, generated from web/ by nuv_embed_file (src/server/CMakeLists.txt).
 namespace web {
-
-namespace {
+// Defined in the generated file: they keep external linkage.
 extern const std::string_view index_html, app_js, grid_js, sheet_js, rulesets_js, events_js, multi_js, import_js,
     ftree_js, packets_js, devmgr_js, playlist_js, compose_js, notes_js, clock_js, template_js, sched_js, gendialog_js,
     printdialog_js, logs_js, player_js, setup_js, database_js, style_css;
-}  // namespace
-
 }  // namespace web
 
 namespace {
