@@ -24,7 +24,6 @@ namespace nuv::engine {
 // The messages of the engine's queue. Not in an unnamed namespace: EngineQueue, declared in
 // the header, holds them.
 namespace engine_messages {
-namespace {
 
 struct RequestMessage {
     EngineRequest request;
@@ -57,8 +56,6 @@ struct StopMessage {};
 using EngineMessage =
     std::variant<RequestMessage, SubscribeMessage, SnapshotMessage, RunMessage, TurnMessage, ConnectionClosedMessage,
                  StopMessage>;
-
-}  // namespace
 
 }  // namespace engine_messages
 
