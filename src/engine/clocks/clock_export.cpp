@@ -53,14 +53,14 @@ Result<fs::path, std::string> export_file_path(const Site& site, std::string_vie
     return std::move(*path);
 }
 
-std::optional<std::string> write_export_file(const config::SettingsDoc& document, const fs::path& path) {
+std::optional<std::string> write_export_file(const Site& site, const config::SettingsDoc& document, const fs::path& path) {
     // The folders first, so that a folder that cannot be made is named in the answer.
-    if (const fs::path folder = path.parent_path(); !folder.empty()) {
-        std::error_code error;
-        fs::create_directories(folder, error);
-        if (error) return fmt::format("{}: {}", folder.string(), config::ConfigError::io(error.value()).message());
+    auto place = config::parent_beneath(site.shared_folder, path, true);
+    if (!place) {
+        if (place.error().kind == config::ConfigError::Kind::Outside) return place.error().message();
+        return fmt::format("{}: {}", path.parent_path().string(), place.error().message());
     }
-    if (auto written = document.save(path); !written) return written.error().message();
+    if (auto written = document.save(place->folder, place->name); !written) return written.error().message();
     return std::nullopt;
 }
 
@@ -86,14 +86,15 @@ bool same_export_file(const fs::path& left, const fs::path& right) {
     return fs::equivalent(left, right, error) && !error;
 }
 
-ExportResult write_clock_export(const catalog::ClockRead& clock, const fs::path& path, std::vector<std::string>& notes) {
+ExportResult write_clock_export(const Site& site, const catalog::ClockRead& clock, const fs::path& path,
+                                std::vector<std::string>& notes) {
     const std::vector<schedule::exports::ClockXmlRow> rows = schedule::exports::clock_xml_rows(clock);
     // The automation a clock starts belongs to the clock's channel, as its file does.
     const schedule::exports::ClockXml xml = schedule::exports::clock_xml(clock.head, clock.head.channel, rows);
     for (const schedule::exports::MissingExportRow& missing : xml.missing)
         notes.push_back(fmt::format("{}: {} {} ({}) non trovato, riga non esportata", clock.head.name, missing.table,
                                     missing.id_element, missing.title));
-    if (std::optional<std::string> failure = write_export_file(xml.document, path))
+    if (std::optional<std::string> failure = write_export_file(site, xml.document, path))
         return ExportResult::failed(std::move(*failure));
     return {xml.row_count > 0 ? ExportResult::Kind::Exported : ExportResult::Kind::NothingToExport, {}};
 }
@@ -137,7 +138,7 @@ EngineResult<protocol::outcome::Exported> handle(Engine& engine, const SessionCo
 
     export_log(engine, channel.code, fmt::format("Start export clock {}", path->string()));
     std::vector<std::string> notes;
-    const ExportResult result = write_clock_export(*clock, *path, notes);
+    const ExportResult result = write_clock_export(*engine.start.site, *clock, *path, notes);
     export_log(engine, channel.code, fmt::format("End export clock {}", path->string()));
     return export_outcome("Clock", name, result, std::move(notes));
 }

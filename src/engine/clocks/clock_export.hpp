@@ -67,10 +67,14 @@ EngineResult<catalog::ResolvedChannel> check_export_allowed(Engine& engine, cons
 Result<std::filesystem::path, std::string> export_file_path(const Site& site, std::string_view channel,
                                                             std::string_view folder, std::string_view name);
 
-// Writes the document atomically, creating the missing folders; the failure's text when it
-// could not: "{folder}: {reason}" for a folder, "XML: {reason}" for a document that would not
+// Writes the document atomically at a path beneath the site's shared folder, creating the
+// missing folders, every folder below the shared folder looked up with links refused (a link
+// planted at the channel's or the "Clocks" folder takes no write outside); the failure's text
+// when it could not: "{folder}: {reason}" for a folder, "{path}: è un collegamento o porta
+// fuori dalla sua cartella" for a link met, "XML: {reason}" for a document that would not
 // read back, the system's text otherwise.
-std::optional<std::string> write_export_file(const config::SettingsDoc& document, const std::filesystem::path& path);
+std::optional<std::string> write_export_file(const Site& site, const config::SettingsDoc& document,
+                                             const std::filesystem::path& path);
 
 // Removes the export file that stands at the path beneath the site's shared folder, with the
 // engine-log line "Remove file {path}" (kind 7) for the channel added to `log`; a folder in its
@@ -86,7 +90,7 @@ bool same_export_file(const std::filesystem::path& left, const std::filesystem::
 
 // Writes the clock's file. Each row whose element the catalog no longer has is left out and
 // noted as "{clock}: {table} {id} ({title}) non trovato, riga non esportata".
-ExportResult write_clock_export(const catalog::ClockRead& clock, const std::filesystem::path& path,
+ExportResult write_clock_export(const Site& site, const catalog::ClockRead& clock, const std::filesystem::path& path,
                                 std::vector<std::string>& notes);
 
 // The answer of an export of the record `name` of the kind `label` ("Clock", "Template").

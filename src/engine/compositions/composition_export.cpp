@@ -46,7 +46,7 @@ std::optional<std::string> export_composition_xml(Engine& engine, std::int64_t i
     if (!path) return not_written("il nome non è un nome di file");
 
     export_log(engine, stored.channel, fmt::format("Start export composition {}", path->string()));
-    const std::optional<std::string> failure = write_export_file(catalog::composition::export_xml(stored), *path);
+    const std::optional<std::string> failure = write_export_file(*engine.start.site, catalog::composition::export_xml(stored), *path);
     export_log(engine, stored.channel, fmt::format("End export composition {} ({})", path->string(), failure ? -1 : 1));
     if (failure) return not_written(*failure);
     // A stored previous name that is no file name names no file here: it is skipped, never taken

@@ -138,7 +138,7 @@ struct FileWork {
         for (const schedule::exports::MissingExportRow& missing : xml.missing)
             notes.push_back(fmt::format("Elemento non trovato: {} ID {} {}", catalog::RowTable(missing.table).own_name(),
                                         missing.id_element, missing.title));
-        if (std::optional<std::string> failure = write_export_file(xml.document, path)) {
+        if (std::optional<std::string> failure = write_export_file(site, xml.document, path)) {
             notes.push_back(not_written(*failure));
             return ExportCode::Failed;
         }

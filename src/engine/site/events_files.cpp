@@ -1,13 +1,11 @@
 #include "engine/site/events_files.hpp"
 
 #include "config/files.hpp"
+#include "config/open_folder.hpp"
+#include "domain/text.hpp"
 
 #include <fmt/format.h>
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <system_error>
 #include <utility>
 
 namespace nuv::engine {
@@ -27,11 +25,14 @@ Overloaded(Ts...) -> Overloaded<Ts...>;
 struct PathPieces {
     std::filesystem::path root;
     std::vector<std::string> pieces;
+    // The root is a folder a record names (a source's metadata folder), which must not itself
+    // be a link; otherwise it is the shared folder, the administrator's.
+    bool named_root = false;
 };
 
 // "Data", then the channel's folder when there is a channel, then the rest.
 PathPieces data_pieces(const Site& site, std::string_view channel, std::initializer_list<std::string> rest) {
-    PathPieces path{site.shared_folder, {"Data"}};
+    PathPieces path{site.shared_folder, {"Data"}, false};
     if (!channel.empty()) path.pieces.emplace_back(channel);
     path.pieces.insert(path.pieces.end(), rest);
     return path;
@@ -40,7 +41,7 @@ PathPieces data_pieces(const Site& site, std::string_view channel, std::initiali
 PathPieces pieces_of(const Site& site, const EventsFileTarget& target) {
     return std::visit(
         Overloaded{
-            [](const events_target::Path& file) { return PathPieces{file.folder, {file.name}}; },
+            [](const events_target::Path& file) { return PathPieces{file.folder, {file.name}, true}; },
             [&site](const events_target::Element& element) {
                 return data_pieces(site, element.channel, {"Events", element.table, fmt::format("{}.xml", element.id)});
             },
@@ -59,6 +60,21 @@ std::optional<std::filesystem::path> checked_path(const PathPieces& path) {
         joined = std::move(*next);
     }
     return joined;
+}
+
+// The folder that holds the file and its name, the root held open and every folder below it
+// looked up with links refused (made first when `make`): a link planted in the shared folder
+// takes no write or removal outside.
+config::ConfigResult<config::FolderAndName> place_of(const PathPieces& path, bool make) {
+    const std::string relative = domain::join_all(path.pieces, "/");
+    if (!path.named_root) return config::parent_beneath(path.root, path.root / relative, make);
+    const config::OpenFolder root = NUV_TRY(config::OpenFolder::open_named(path.root));
+    return root.parent_of(relative, make);
+}
+
+config::ConfigResult<void> save_beneath(const PathPieces& path, const config::SettingsDoc& document) {
+    const config::FolderAndName place = NUV_TRY(place_of(path, true));
+    return document.save(place.folder, place.name);
 }
 
 // The path as the text of a log line, also for pieces that were refused.
@@ -168,7 +184,7 @@ EventsFileSaved save_events_file(const Site& site, std::string_view table, std::
         }
     } else if (!path) {
         failed(std::string(kNotPlainName));
-    } else if (auto written = build_events_document(description, events).save(*path); !written) {
+    } else if (auto written = save_beneath(pieces, build_events_document(description, events)); !written) {
         failed(written.error().message());
     }
     saved.lines.push_back({channel_text, fmt::format("End save file Events {}", shown), 0});
@@ -188,12 +204,12 @@ std::vector<catalog::LogEntry> remove_events_file(const Site& site, std::span<co
             lines.push_back({channel, fmt::format("Remove not executed : {} : {}", shown, kNotPlainName), catalog::kLogKindFailure});
             continue;
         }
-        // unlink, not remove: an empty folder where the file belongs stays.
-        if (::unlink(path->c_str()) == 0) continue;
-        const int error = errno;
-        if (error == ENOENT || error == ENOTDIR) continue;  // not there: nothing to remove
-        lines.push_back({channel,
-                         fmt::format("Remove not executed : {} : {}", shown, std::generic_category().message(error)),
+        // unlinkat, not a removal of folders: an empty folder where the file belongs stays.
+        auto place = place_of(pieces, false);
+        if (!place && config::missing(place.error())) continue;  // not there: nothing to remove
+        const config::ConfigResult<void> removed = place ? place->folder.remove(place->name) : fail(place.error());
+        if (removed) continue;
+        lines.push_back({channel, fmt::format("Remove not executed : {} : {}", shown, removed.error().message()),
                          catalog::kLogKindFailure});
     }
     return lines;

@@ -40,7 +40,7 @@ void export_template_clock(Engine& engine, const catalog::ResolvedChannel& chann
     } else if (!*read) {
         notes.push_back(fmt::format("Clock {} non trovato: non esportato", clock.name));
     } else {
-        const ExportResult result = write_clock_export(**read, *path, notes);
+        const ExportResult result = write_clock_export(*engine.start.site, **read, *path, notes);
         if (result.kind == ExportResult::Kind::Failed)
             notes.push_back(fmt::format("Clock {} non esportato: {}", clock.name, result.failure));
     }
@@ -72,7 +72,7 @@ EngineResult<protocol::outcome::Exported> handle(Engine& engine, const SessionCo
     export_log(engine, channel.code, fmt::format("Start export template {}", path->string()));
     ExportResult result{record->week.empty() ? ExportResult::Kind::NothingToExport : ExportResult::Kind::Exported, {}};
     const config::SettingsDoc document = schedule::exports::template_xml(record->id, record->name, record->week);
-    if (std::optional<std::string> failure = write_export_file(document, *path))
+    if (std::optional<std::string> failure = write_export_file(*engine.start.site, document, *path))
         result = ExportResult::failed(std::move(*failure));
     // The clocks do not depend on the template's file: they are written even when it failed.
     std::vector<std::string> notes = export_template_clocks(engine, channel, *record, *path);

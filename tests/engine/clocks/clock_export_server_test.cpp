@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,36 @@ TEST_F(ClockExportOnDatabase, AFolderThatCannotBeMadeFailsTheExportAfterItsLogLi
     EXPECT_EQ(answer.value("message", ""), "Attenzione: Clock Mattino non esportato: " +
                                                (shared() / "Data" / "Clocks").string() + ": Not a directory");
     EXPECT_EQ(log_lines().size(), 2u);
+}
+
+// The clocks folder, or the data folder above it, swapped for a link to a folder outside after
+// a first export: the export is refused, naming the link, and the file outside keeps its bytes.
+TEST_F(ClockExportOnDatabase, ALinkInPlaceOfAFolderOfTheExportWritesNothingOutside) {
+    const std::string anna = login("anna");
+    const fs::path outside = folder_.path() / "fuori";
+    const struct {
+        fs::path link;
+        fs::path kept;  // the file the link would have the export overwrite
+    } cases[] = {
+        {shared() / "Data" / "Clocks", outside / "Mattino.xml"},
+        {shared() / "Data", outside / "Clocks" / "Mattino.xml"},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(shared() / "Data");
+        fs::remove_all(outside);
+        ASSERT_EQ(export_clock(1, anna)["Ok"].value("ok", false), true) << c.link;
+        fs::create_directories(c.kept.parent_path());
+        std::ofstream(c.kept) << "kept";
+        fs::remove_all(c.link);
+        fs::create_symlink(outside, c.link);
+        const json answer = export_clock(1, anna)["Ok"];
+        EXPECT_EQ(answer.value("ok", true), false) << c.link;
+        EXPECT_EQ(answer.value("message", ""), "Attenzione: Clock Mattino non esportato: " + c.link.string() +
+                                                   ": è un collegamento o porta fuori dalla sua cartella");
+        std::ifstream in(c.kept);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept") << c.link;
+        EXPECT_TRUE(fs::is_symlink(c.link));
+    }
 }
 
 TEST_F(ClockExportOnDatabase, RefusalsComeBeforeAnyFile) {
