@@ -16,6 +16,7 @@
 #include "domain/value.hpp"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -57,6 +58,8 @@ struct MediaProbe {
     std::optional<std::uint64_t> cover_stream;  // the first attached-picture stream
     bool has_cover = false;                     // exactly when cover_stream is set
     std::optional<VideoInfo> video;  // the first video stream that is no cover; none for stills
+    // How many streams the program found, of any kind: a file with none is no media file.
+    std::size_t streams = 0;
 
     friend bool operator==(const MediaProbe&, const MediaProbe&) = default;
 };

@@ -12,6 +12,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -104,6 +105,28 @@ config::ConfigResult<config::FolderAndName> destination_folder(const WorkerInput
     return root->parent_of(below, make);
 }
 
+// Whether a probe read the file as media: the program ran, understood the file and found at
+// least one stream in it.
+bool is_media(const std::optional<media::MediaProbe>& probe) { return probe && probe->streams > 0; }
+
+std::string not_media_text(const std::string& source) {
+    return fmt::format("{}: non è un file multimediale (ffprobe non vi trova flussi audio o video): non si importa",
+                       source);
+}
+
+// Why the source would not fit in its destination's folder: the room left there (statvfs of
+// the folder held open, as an unprivileged writer has it) against the source's size, the
+// size a conversion's output is taken to have as well. None when it fits, or when the system
+// does not tell the room left (the copy then says what happens).
+std::optional<std::string> space_shortage(const config::OpenedFile& source, const config::FolderAndName& target) {
+    struct statvfs room {};
+    if (::fstatvfs(target.folder.fd(), &room) != 0) return std::nullopt;
+    const std::uint64_t free = static_cast<std::uint64_t>(room.f_bavail) * room.f_frsize;
+    if (source.size() <= free) return std::nullopt;
+    return fmt::format("spazio insufficiente in {}: il file è di {} byte e ne restano liberi {}",
+                       target.folder.path().string(), source.size(), free);
+}
+
 // The new element's code checked on a thread of its own while the worker copies and probes,
 // the database reading the table meanwhile. Nothing to wait for without a check, or when no
 // thread could be had: the save then checks the code alone.
@@ -175,6 +198,26 @@ ImportedMedia run_import_worker(const WorkerInput& input) {
     ImportedMedia result;
     std::future<std::optional<std::int64_t>> code_check = start_code_check(input);
     const std::string working = with_slashes(input.destination);
+    const bool probing = input.tools.ffprobe || input.tools.ffmpeg;
+    // Without a cancel, a probe ends at its time limit; with one, at once, and the file is not
+    // imported (a copy already written stays where it is: it may have replaced a file there).
+    const auto cancelled = [&](bool copied) {
+        result.error = copied ? fmt::format("{}: importazione annullata (la copia resta in {})", input.source, working)
+                              : fmt::format("{}: importazione annullata", input.source);
+        return result;
+    };
+    // The source read as media before anything is written: a file no program reads as media
+    // (a sparse file of zeros, a document under a media name) is no element's file, and a
+    // copy of it would fill the media folder for nothing.
+    std::optional<media::MediaProbe> source_probe;
+    if (probing && input.opened && (input.link || input.write)) {
+        source_probe = media::probe_media(input.tools, *input.opened, input.cancel.get());
+        if (!source_probe && input.cancel->load()) return cancelled(false);
+        if (!is_media(source_probe)) {
+            result.error = not_media_text(input.source);
+            return result;
+        }
+    }
     // The file that becomes the element's, and the folder that holds it: for LINK the source
     // where it lies, else the destination beneath the media folder.
     std::shared_ptr<const config::OpenedFile> file;
@@ -190,6 +233,8 @@ ImportedMedia run_import_worker(const WorkerInput& input) {
             std::optional<std::string> failed;
             if (!input.opened) failed = fmt::format("{} : File not copied : {}", input.source, os_error_text(ENOENT));
             else if (!placed) failed = fmt::format("{} : File not copied : {}", input.source, placed.error().message());
+            else if (auto short_of = space_shortage(*input.opened, *placed))
+                failed = fmt::format("{} : File not copied : {}", input.source, *short_of);
             else
                 failed = media::convert_media_file(*input.opened, placed->folder, placed->name,
                                                    input.conversion ? &*input.conversion : nullptr, input.tools,
@@ -205,16 +250,13 @@ ImportedMedia run_import_worker(const WorkerInput& input) {
             folder = std::move(placed->folder);
         }
     }
-    // Without a cancel, a probe ends at its time limit; with one, at once, and the file is not
-    // imported (a copy already written stays where it is: it may have replaced a file there).
-    if (file) result.probe = media::probe_media(input.tools, *file, input.cancel.get());
-    if (!result.probe && input.cancel->load()) {
-        result.error = input.write ? fmt::format("{}: importazione annullata (la copia resta in {})", input.source, working)
-                                   : fmt::format("{}: importazione annullata", input.source);
-        return result;
-    }
-    if (!result.probe && (input.tools.ffprobe || input.tools.ffmpeg))
-        result.notes.emplace_back("dati del media non letti dal file");
+    // A plain copy holds what the source's probe read; a conversion's output and a file that
+    // was already in place (kept as the element's file, as it is) are read themselves.
+    const bool converted = input.write && input.conversion;
+    if (source_probe && !converted) result.probe = std::move(source_probe);
+    else if (file) result.probe = media::probe_media(input.tools, *file, input.cancel.get());
+    if (!result.probe && input.cancel->load()) return cancelled(input.write);
+    if (!result.probe && probing) result.notes.emplace_back("dati del media non letti dal file");
     if (result.probe && result.probe->cover_stream && file && folder)
         save_cover(input, *file, *folder, *result.probe->cover_stream, result);
     if (input.metadata) find_metadata(input, result);

@@ -1,8 +1,12 @@
 #pragma once
 // The work of one media file of a media import, on a thread of its own so that the engine
-// thread goes on serving commands: the destination written (copied or converted), the media
-// data read from it, the cover picture saved beside it in "Metadata", and the file's own
-// metadata document found next to the source. The worker owns its input, touches no engine
+// thread goes on serving commands: the source read as media first (with a program to read it,
+// a source in which ffprobe finds no stream, or that it cannot read, fails "{source}: non è
+// un file multimediale (...)" and is neither copied nor linked), its size checked against the
+// room left in the destination's folder ("spazio insufficiente in {folder}: ..."), the
+// destination written (copied or converted), the media data read from it, the cover picture
+// saved beside it in "Metadata", and the file's own metadata document found next to the
+// source. The worker owns its input, touches no engine
 // state and shares only the job's progress cell and cancel flag; its result comes back once,
 // through the join, after the engine has seen that the thread ended.
 

@@ -245,6 +245,7 @@ MediaProbe parse_ffprobe_json(const JsonValue& document) {
         for (const JsonValue& stream : *streams->if_array()) {
             const std::string* type = string_member(&stream, "codec_type");
             if (type == nullptr) continue;
+            ++probe.streams;
             if (*type == "audio") {
                 probe.has_audio = true;
                 merge_tags(probe.tags, member(&stream, "tags"));
@@ -297,6 +298,7 @@ MediaProbe parse_ffmpeg_banner(std::string_view text) {
             duration = duration.substr(0, std::min(duration.size(), duration.find(',')));
             probe.duration_ms = parse_duration_text(duration).value_or(0);
         } else if (proper.starts_with("Stream #")) {
+            ++probe.streams;
             const std::uint64_t index = banner_stream_index(proper.substr(8));
             if (proper.find(": Audio:") != std::string_view::npos) {
                 probe.has_audio = true;

@@ -14,7 +14,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <regex>
@@ -279,6 +283,65 @@ TEST_F(ImportFileOnDatabase, AFailedWorkerGivesOneFailedLineWithItsTextAndALogLi
     EXPECT_EQ(line.id, std::nullopt);
     EXPECT_EQ(songs->status.failed, 1u);
     EXPECT_NE(todays_log().find("[IMPORTCTX] " + line.text), std::string::npos);
+    EXPECT_EQ(first_column(fmt::format("SELECT COUNT(*) FROM {}.zn_songs", schema_->name())),
+              std::vector<std::string>{"1"});
+}
+
+// What no program reads as media (a sparse file of zeros, taking no room on disk but its whole
+// size in a copy) and a file that would not fit in the media folder's free room (a sound
+// sparse beyond any disk: Sun audio, whose header says where the sound ends, so that its
+// probe reads no further) fail before anything is copied: no file in the media folder, no
+// element.
+TEST_F(ImportFileOnDatabase, WhatIsNoMediaOrWouldNotFitIsNotCopied) {
+    const fs::path zeros = in_ / "vuoto.mp3";
+    std::ofstream(zeros).close();
+    fs::resize_file(zeros, std::uintmax_t{64} << 20);
+    const fs::path sound = in_ / "grande.au";
+    ASSERT_TRUE(engine::run_program({"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                     "sine=frequency=440:duration=1", "file:" + sound.string()})
+                    .succeeded());
+    // 15 TiB, the most a file of ext4 may have, and more than any test machine's disk.
+    constexpr std::uintmax_t kHuge = std::uintmax_t{15} << 40;
+    std::error_code grown;
+    fs::resize_file(sound, kHuge, grown);
+    const struct {
+        fs::path file;
+        std::string text;
+    } cases[] = {
+        {zeros, zeros.string() + ": non è un file multimediale (ffprobe non vi trova flussi audio o video): non si importa"},
+        {sound, sound.string() + " : File not copied : spazio insufficiente in " + media_.string() + ": il file è di " +
+                    std::to_string(kHuge) + " byte e ne restano liberi "},
+    };
+    // Should the check ever let the sound through, its copy stops at 1 GiB with "File too
+    // large" instead of filling the disk.
+    struct FileSizeBound {
+        rlimit before{};
+        void (*signal_before)(int) = nullptr;
+        FileSizeBound() {
+            ::getrlimit(RLIMIT_FSIZE, &before);
+            const rlimit bound{rlim_t{1} << 30, before.rlim_max};
+            ::setrlimit(RLIMIT_FSIZE, &bound);
+            signal_before = ::signal(SIGXFSZ, SIG_IGN);
+        }
+        ~FileSizeBound() {
+            ::setrlimit(RLIMIT_FSIZE, &before);
+            ::signal(SIGXFSZ, signal_before);
+        }
+    } const bound;
+    for (const auto& c : cases) {
+        if (c.file == sound && grown) {
+            ADD_FAILURE() << "this file system keeps no sparse file of 15 TiB: " << grown.message();
+            continue;
+        }
+        auto songs = job("songs");
+        const std::string stored = c.file.filename().string();
+        import(*songs, decisions(*songs, c.file, stored, true), "");
+        ASSERT_EQ(songs->status.lines.size(), 1u) << c.file;
+        const protocol::ImportLine& line = songs->status.lines[0];
+        EXPECT_EQ(line.outcome, ImportOutcome::Failed) << c.file;
+        EXPECT_TRUE(line.text.starts_with(c.text)) << line.text;
+        EXPECT_FALSE(fs::exists(media_ / stored)) << c.file;
+    }
     EXPECT_EQ(first_column(fmt::format("SELECT COUNT(*) FROM {}.zn_songs", schema_->name())),
               std::vector<std::string>{"1"});
 }

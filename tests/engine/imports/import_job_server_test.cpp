@@ -363,7 +363,9 @@ TEST_F(ImportJobOnDatabase, RequestsPastTheirBoundsAreRefusedBeforeAnyWork) {
 TEST_F(ImportJobOnDatabase, AFifoInTheImportFolderIsSkippedAndTheNextImportRuns) {
     const fs::path ran = folder_.path() / "probed";
     const fs::path probe = folder_.path() / "ffprobe.sh";
-    std::ofstream(probe) << "#!/bin/sh\necho \"$@\" >> '" << ran.string() << "'\n";
+    // It answers as ffprobe does for a file with one audio stream.
+    std::ofstream(probe) << "#!/bin/sh\necho \"$@\" >> '" << ran.string() << "'\n"
+                         << "echo '{\"streams\": [{\"codec_type\": \"audio\"}], \"format\": {}}'\n";
     fs::permissions(probe, fs::perms::owner_all);
     engine_->start.media_tools = engine::MediaTools{std::nullopt, probe.string()};
     ASSERT_EQ(::mkfifo(in("coda.mp3").c_str(), 0666), 0);
@@ -394,7 +396,8 @@ TEST_F(ImportJobOnDatabase, AFifoInTheImportFolderIsSkippedAndTheNextImportRuns)
     EXPECT_NE(text_of(ran).find(engine::media::ffmpeg_file_argument("/dev/fd/0")), std::string::npos);
 }
 
-// A cancel ends a worker whatever it waits for: here ffprobe, which does not answer.
+// A cancel ends a worker whatever it waits for: here ffprobe, which does not answer. The source
+// is read before it is copied, so nothing was copied yet.
 TEST_F(ImportJobOnDatabase, ACancelEndsAWorkerThatWaitsForItsProbe) {
     const fs::path waiting = folder_.path() / "waiting";
     const fs::path probe = folder_.path() / "ffprobe.sh";
@@ -413,9 +416,8 @@ TEST_F(ImportJobOnDatabase, ACancelEndsAWorkerThatWaitsForItsProbe) {
     EXPECT_TRUE(ended.value("cancelled", false));
     ASSERT_EQ(ended["lines"].size(), 1u) << ended.dump();
     EXPECT_EQ(ended["lines"][0].value("outcome", ""), "failed");
-    EXPECT_EQ(ended["lines"][0].value("text", ""),
-              fmt::format("{}: importazione annullata (la copia resta in {})", in("uno.mp3"),
-                          (media() / "a" / "b" / "uno.mp3").string()));
+    EXPECT_EQ(ended["lines"][0].value("text", ""), fmt::format("{}: importazione annullata", in("uno.mp3")));
+    EXPECT_FALSE(fs::exists(media() / "a" / "b" / "uno.mp3"));
     EXPECT_EQ(first_column("SELECT COUNT(*) FROM zn_songs"), std::vector<std::string>{"1"});
     EXPECT_TRUE(import(session, grid("songs", session), {in("tre.mp3")}).contains("Ok"));
 }
