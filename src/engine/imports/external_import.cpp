@@ -101,11 +101,6 @@ std::string musicmaster_path(const ExternalDefinition& definition) {
     return definition.data_folder.empty() ? std::string() : ext::join_folder(definition.data_folder, kMusicMasterName);
 }
 
-bool file_exists(const std::string& path) {
-    std::error_code error;
-    return fs::exists(with_slashes(path), error);
-}
-
 // Whether the user's right on the import's menu key lets them write: read-only is no right
 // to change the catalog.
 bool may_import(const Engine& engine, const SessionContext& context) {
@@ -215,7 +210,9 @@ void read_records(ImportRun& run, ExternalSource source, const std::stop_token& 
     SourceRead& read = run.sources[static_cast<std::size_t>(source)];
     const config::IniDoc* doc = doc_of(run.definition);
     const std::string folder = kind_folder(run.definition, kind.kind);
-    const std::vector<std::string> files = ext::list_data_files(folder, clips);
+    ext::DataFiles listed = ext::list_data_files(folder, clips);
+    if (listed.refusal) return read.line(folder, ImportOutcome::Failed, std::move(*listed.refusal));
+    const std::vector<std::string>& files = listed.paths;
     if (files.empty()) return;
     if (read.column_error) {
         read.error = read.column_error;
@@ -261,8 +258,10 @@ void read_records(ImportRun& run, ExternalSource source, const std::stop_token& 
 void read_musicmaster(ImportRun& run) {
     SourceRead& read = run.sources[static_cast<std::size_t>(ExternalSource::MusicMaster)];
     const std::string path = musicmaster_path(run.definition);
-    if (path.empty() || !file_exists(path)) return;
-    auto text = ext::read_text_file(path);
+    if (path.empty()) return;
+    const Result<bool, std::string> found = ext::data_file_found(path);
+    if (found && !*found) return;
+    auto text = found ? ext::read_text_file(path) : Result<std::string, std::string>(fail(found.error()));
     if (!text) {
         read.error = text.error();
         return;
@@ -569,18 +568,21 @@ EngineResult<ExternalDefinition> external_definition(Engine& engine, std::string
 
 namespace ext {
 
-std::vector<std::string> list_data_files(std::string_view folder, bool clips) {
-    namespace fs = std::filesystem;
-    std::vector<std::string> names;
-    if (domain::trim_white_space(folder).empty()) return names;
-    std::error_code error;
-    fs::directory_iterator listing(external_import::with_slashes(folder), error);
-    if (error) return names;
-    for (; listing != fs::directory_iterator(); listing.increment(error)) {
-        if (error) break;
-        std::error_code status_error;
-        if (!listing->is_regular_file(status_error) || listing->is_symlink(status_error)) continue;
-        std::string name = listing->path().filename().string();
+DataFiles list_data_files(std::string_view folder, bool clips) {
+    DataFiles found;
+    if (domain::trim_white_space(folder).empty()) return found;
+    // Held open as read_text_file holds a file's folder: the folder itself no link.
+    const auto opened = config::OpenFolder::open_named(external_import::with_slashes(folder));
+    if (!opened) {
+        if (opened.error().kind == config::ConfigError::Kind::Outside) found.refusal = opened.error().message();
+        return found;
+    }
+    auto entries = opened->entries();
+    if (!entries) return found;
+    std::vector<std::string>& names = found.paths;
+    for (config::FolderEntry& entry : *entries) {
+        if (entry.kind != config::FolderEntry::Kind::File) continue;
+        std::string& name = entry.name;
         if (!domain::is_valid_utf8(name) || name.size() < 4) continue;
         if (!domain::ascii_upper(name).ends_with(".DAT")) continue;
         if (external_import::is_song_file_name(name) == clips) continue;
@@ -588,7 +590,21 @@ std::vector<std::string> list_data_files(std::string_view folder, bool clips) {
     }
     std::ranges::stable_sort(names);
     for (std::string& name : names) name = join_folder(folder, name);
-    return names;
+    return found;
+}
+
+Result<bool, std::string> data_file_found(std::string_view path) {
+    const auto place = config::split_folder_and_name(external_import::with_slashes(path));
+    if (!place) return false;
+    auto folder = config::OpenFolder::open_named(place->first);
+    if (!folder && folder.error().kind == config::ConfigError::Kind::Outside) return fail(folder.error().message());
+    if (!folder) return false;
+    const auto status = folder->status(place->second);
+    if (!status && status.error().kind == config::ConfigError::Kind::Outside) return fail(status.error().message());
+    if (!status || !*status) return false;
+    if (S_ISLNK((*status)->st_mode))
+        return fail(config::ConfigError::outside((folder->path() / place->second).string()).message());
+    return S_ISREG((*status)->st_mode);
 }
 
 Result<std::string, std::string> read_text_file(std::string_view path) {
@@ -689,9 +705,22 @@ EngineResult<protocol::ExternalOptions> handle(Engine& engine, const SessionCont
     options.available = (definition->doc || !definition->data_folder.empty()) && may_import(engine, context);
     options.config_file = domain::to_valid_utf8(definition->definition_path.string());
     options.config_found = definition->doc.has_value();
-    options.song_files = ext::list_data_files(options.song_folder, false).size();
-    options.clip_files = ext::list_data_files(options.clip_folder, true).size();
-    options.musicmaster_found = !options.musicmaster_file.empty() && file_exists(options.musicmaster_file);
+    // What the import would refuse is said now, and not counted.
+    const auto refused = [&](std::optional<std::string> refusal) {
+        if (refusal && std::ranges::find(options.notes, *refusal) == options.notes.end())
+            options.notes.push_back(std::move(*refusal));
+    };
+    ext::DataFiles songs = ext::list_data_files(options.song_folder, false);
+    ext::DataFiles clips = ext::list_data_files(options.clip_folder, true);
+    options.song_files = songs.paths.size();
+    options.clip_files = clips.paths.size();
+    refused(std::move(songs.refusal));
+    refused(std::move(clips.refusal));
+    if (!options.musicmaster_file.empty()) {
+        const Result<bool, std::string> found = ext::data_file_found(options.musicmaster_file);
+        options.musicmaster_found = found && *found;
+        if (!found) refused(found.error());
+    }
     options.export_info = external_export_info(engine, context);
     return options;
 }

@@ -45,12 +45,25 @@ EngineResult<ExternalDefinition> external_definition(Engine& engine, std::string
 
 namespace ext {
 
+// The record files of a data folder, and why the folder itself was refused.
+struct DataFiles {
+    std::vector<std::string> paths;
+    // "{folder}: è un collegamento o porta fuori dalla sua cartella" when the folder is a link:
+    // it is named by the station's settings, and is held open as read_text_file holds it, so
+    // that what is counted is what an import reads.
+    std::optional<std::string> refusal;
+};
+
 // The record files of the folder, as paths of the folder text as given (backslashes kept):
 // the regular files (never a link) whose UTF-8 names end with ".DAT" in any case; the song
 // files (names beginning "SONG-" or "CANFONTI-") when clips is false, every other one when it
 // is true; in byte order of their names. A blank folder text, or one that cannot be listed,
-// gives none.
-std::vector<std::string> list_data_files(std::string_view folder, bool clips);
+// gives none; a folder that is a link gives none and its refusal.
+DataFiles list_data_files(std::string_view folder, bool clips);
+
+// Whether a regular file stands at the path, looked at beneath its folder held open as
+// read_text_file opens it: the refusal's text when the folder or the file is a link.
+Result<bool, std::string> data_file_found(std::string_view path);
 
 // The text of a file whatever the older programs wrote it in (domain::decode_text_file), the
 // path's backslashes turned into slashes, opened beneath its folder (config::OpenFolder: the

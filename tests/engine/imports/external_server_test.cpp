@@ -291,6 +291,44 @@ TEST_F(ExternalOnDatabase, AMusicMasterListPlantedAsALinkIsNotRead) {
         << status.dump();
 }
 
+// The channel's data folder swapped for a link to a real folder (another disk, say) after the
+// options counted its files: the folder is named by the station's settings and must not be a
+// link, so the options count nothing and say why, and the import refuses the folder in the
+// same words; nothing of it is read, written or moved.
+TEST_F(ExternalOnDatabase, ADataFolderThatIsALinkIsRefusedAlikeByTheOptionsAndTheImport) {
+    write(definitions() / "ImportDAT.txt", kImportDat);
+    const fs::path real = folder_.path() / "disco";
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"SONG-1.DAT", "[CANZONE]Nuova[CODICEDISC]A1[TRACCIA]1\r\n"},
+        {"JINGLE.DAT", "[NOME]Sigla[CODICE]JINGLE"},
+        {"MMSONG.TXT", "Code=A1~Title=Da MusicMaster\r\n"},
+    };
+    for (const auto& [name, bytes] : files) write(data() / name, bytes);
+    const std::string anna = login("anna", "R1");
+    const json before = parsed(run(R"({"cmd": "external_options"})", anna))["Ok"];
+    EXPECT_EQ(before["song_files"], 1) << before.dump();
+    EXPECT_TRUE(before["musicmaster_found"].get<bool>());
+
+    fs::rename(data(), real);
+    fs::create_symlink(real, data());
+    const std::string refusal = data().string() + ": è un collegamento o porta fuori dalla sua cartella";
+    const json options = parsed(run(R"({"cmd": "external_options"})", anna))["Ok"];
+    EXPECT_EQ(options["song_files"], 0) << options.dump();
+    EXPECT_EQ(options["clip_files"], 0) << options.dump();
+    EXPECT_FALSE(options["musicmaster_found"].get<bool>());
+    EXPECT_EQ(options["notes"], json::array({refusal})) << options.dump();
+
+    const json status = import(anna);
+    EXPECT_EQ(status["imported"], 0) << status.dump();
+    const std::vector<std::string> all = texts(status);
+    // Songs, clips and the scheduler's list, each refused in the same words.
+    EXPECT_EQ(std::ranges::count_if(all, [&](const std::string& text) { return text.ends_with(refusal); }), 3)
+        << status.dump();
+    EXPECT_EQ(first_column("SELECT Title FROM zn_songs WHERE ID=1"), std::vector<std::string>{"Vecchia"});
+    for (const auto& [name, bytes] : files) EXPECT_EQ(text_of(real / name), bytes) << name;
+    EXPECT_FALSE(fs::exists(real / "Backup"));
+}
+
 TEST_F(ExternalOnDatabase, AListThatCannotBeRemovedIsLoggedAndTheImportGoesOn) {
     write(definitions() / "ImportDAT.txt", kImportDat);
     write(data() / "MMSONG.TXT", "Code=A1~Title=Da MusicMaster\r\n");
