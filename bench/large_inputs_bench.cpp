@@ -93,10 +93,10 @@ void BM_WriteCommandOfManySteps(benchmark::State& state) {
     const ScratchFolder folder;
     const auto path = folder / "Tag.xml";
     // Every timed write reads the file of the same command first.
-    if (!devmgr::write_commands(path, tags, application_device)) state.SkipWithError("write_commands failed");
+    if (!devmgr::write_commands(path.parent_path(), path, tags, application_device)) state.SkipWithError("write_commands failed");
     nuv::bench::AllocationReport report(state);
     for (auto _ : state) {
-        if (!devmgr::write_commands(path, tags, application_device)) state.SkipWithError("write_commands failed");
+        if (!devmgr::write_commands(path.parent_path(), path, tags, application_device)) state.SkipWithError("write_commands failed");
     }
     report_per_item(state);
 }
@@ -110,10 +110,10 @@ void BM_ReadCommandsWithSteps(benchmark::State& state) {
     }
     const ScratchFolder folder;
     const auto path = folder / "Tag.xml";
-    if (!devmgr::write_commands(path, tags, application_device)) state.SkipWithError("write_commands failed");
+    if (!devmgr::write_commands(path.parent_path(), path, tags, application_device)) state.SkipWithError("write_commands failed");
     nuv::bench::AllocationReport report(state);
     for (auto _ : state) {
-        auto list = devmgr::read_commands(path, [] { return std::string(); });
+        auto list = devmgr::read_commands(path.parent_path(), path, [] { return std::string(); });
         benchmark::DoNotOptimize(list);
     }
     report_per_item(state);

@@ -44,8 +44,9 @@ std::optional<std::string> device_file_suffix(std::string_view name) {
     return std::nullopt;
 }
 
-DevManagerEndpoint read_endpoint(const std::filesystem::path& file, std::string computer, std::string suffix) {
-    const SettingsDoc doc = SettingsDoc::load(file).value_or(SettingsDoc{});
+DevManagerEndpoint read_endpoint(const std::filesystem::path& shared, const std::filesystem::path& file,
+                                 std::string computer, std::string suffix) {
+    const SettingsDoc doc = SettingsDoc::load_beneath(shared, file).value_or(SettingsDoc{});
     const std::int64_t port = leading_number(doc.get("general", "port", ""));
     return {std::move(computer), std::move(suffix), std::string(doc.get("general", "address", "")),
             port >= 1 && port <= 65535 ? static_cast<std::uint16_t>(port) : kDefaultPort};
@@ -141,7 +142,7 @@ std::vector<DevManagerEndpoint> read_endpoints(const std::filesystem::path& shar
             if (!name) continue;
             auto suffix = device_file_suffix(*name);
             if (!suffix || (!suffix->empty() && !is_safe_path_component(*suffix)) || is_folder(file)) continue;
-            endpoints.push_back(read_endpoint(file, *computer, std::move(*suffix)));
+            endpoints.push_back(read_endpoint(shared, file, *computer, std::move(*suffix)));
         }
     }
     return endpoints;
@@ -157,7 +158,7 @@ std::string manager_label(const DevManagerEndpoint& endpoint) {
 std::vector<Device> read_device(const std::filesystem::path& shared, const DevManagerRef& manager) {
     const auto path = device_file_path(shared, manager);
     if (!path) return {};
-    const auto doc = SettingsDoc::load(*path);
+    const auto doc = SettingsDoc::load_beneath(shared, *path);
     if (!doc) return {};
     std::vector<Device> devices;
     for (const auto& section : doc->sections())

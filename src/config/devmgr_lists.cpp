@@ -180,8 +180,8 @@ std::string instance_file_name(std::string_view base, std::string_view suffix) {
     return suffix.empty() ? fmt::format("{}.xml", base) : fmt::format("{}-{}.xml", base, suffix);
 }
 
-CommandList read_commands(const std::filesystem::path& path, const NewId& new_id) {
-    const auto doc = SettingsDoc::load(path);
+CommandList read_commands(const std::filesystem::path& shared, const std::filesystem::path& path, const NewId& new_id) {
+    const auto doc = SettingsDoc::load_beneath(shared, path);
     if (!doc) return {};
     CommandList list;
     CommandsByName commands;
@@ -208,9 +208,9 @@ TagDetail read_detail(const SettingsSection& section) {
     return detail;
 }
 
-ConfigResult<void> write_commands(const std::filesystem::path& path, const std::vector<Tag>& tags,
-                                         const DeviceKindOf& kind_of) {
-    SettingsDoc doc = NUV_TRY(SettingsDoc::load(path));
+ConfigResult<void> write_commands(const std::filesystem::path& shared, const std::filesystem::path& path,
+                                  const std::vector<Tag>& tags, const DeviceKindOf& kind_of) {
+    SettingsDoc doc = NUV_TRY(SettingsDoc::load_beneath(shared, path));
     doc.remove_sections_if([](const SettingsSection& section) {
         return section.name().starts_with(kTagPrefix) || section.name().starts_with(kDetailsPrefix);
     });
@@ -236,11 +236,11 @@ ConfigResult<void> write_commands(const std::filesystem::path& path, const std::
                     write_field(step, key.field, detail);
         }
     }
-    return doc.save(path);
+    return doc.save_beneath(shared, path);
 }
 
-std::vector<ScheduleRow> read_schedule(const std::filesystem::path& path) {
-    const auto doc = SettingsDoc::load(path);
+std::vector<ScheduleRow> read_schedule(const std::filesystem::path& shared, const std::filesystem::path& path) {
+    const auto doc = SettingsDoc::load_beneath(shared, path);
     if (!doc) return {};
     std::vector<ScheduleRow> rows;
     rows.reserve(doc->sections().size());
@@ -252,21 +252,22 @@ std::vector<ScheduleRow> read_schedule(const std::filesystem::path& path) {
     return rows;
 }
 
-ConfigResult<void> write_schedule(const std::filesystem::path& path, const std::vector<ScheduleRow>& rows) {
-    SettingsDoc doc = NUV_TRY(SettingsDoc::load(path));
+ConfigResult<void> write_schedule(const std::filesystem::path& shared, const std::filesystem::path& path,
+                                  const std::vector<ScheduleRow>& rows) {
+    SettingsDoc doc = NUV_TRY(SettingsDoc::load_beneath(shared, path));
     doc.remove_sections_if([](const SettingsSection&) { return true; });
     // The names Row1, Row2, ... are all different, so each row gets a section of its own.
     for (std::size_t n = 0; n < rows.size(); ++n) {
         SettingsSection& section = doc.add_section(SettingsSection(fmt::format("Row{}", n + 1)));
         for (const auto& field : kRowFields) write_field(section, field, rows[n]);
     }
-    return doc.save(path);
+    return doc.save_beneath(shared, path);
 }
 
 std::vector<std::pair<std::string, std::string>> read_tag_ids(const std::filesystem::path& shared) {
     const auto path = devmgr_file_path(shared, DevListKind::Commands, {});
     if (!path) return {};
-    const auto doc = SettingsDoc::load(*path);
+    const auto doc = SettingsDoc::load_beneath(shared, *path);
     if (!doc) return {};
     std::vector<std::pair<std::string, std::string>> ids;
     for (const auto& section : doc->sections())

@@ -74,11 +74,16 @@ using NewId = std::function<std::string()>;
 // The kind of the device with this key, none when the device file has no such device.
 using DeviceKindOf = std::function<std::optional<DeviceKind>(std::string_view key)>;
 
+// The lists are files of the shared folder (devmgr_file_path), passed as `shared` and a path
+// under it: each is read and written beneath the shared folder held open, every folder below
+// it looked up with links refused (config/open_folder.hpp), so that a link planted in
+// Config/DeviceManager reads or writes nothing elsewhere.
+
 // Reads a commands or routing file: every section named "Tag_..." (case-sensitive) is a
 // command, in document order, with every section "Details_..._{its name}" as its steps in
 // document order (the numbers in the names are not used). Never fails: a missing or
 // unreadable file is the empty list.
-CommandList read_commands(const std::filesystem::path& path, const NewId& new_id);
+CommandList read_commands(const std::filesystem::path& shared, const std::filesystem::path& path, const NewId& new_id);
 
 // One step section: every key of a step whatever the device's kind, with its default
 // when absent, and every pair of the section in `raw`.
@@ -89,17 +94,18 @@ TagDetail read_detail(const SettingsSection& section);
 // where it is. A step writes the keys of its device's kind only; a step whose device is
 // unknown is written back as read (`raw`), or dropped when it has nothing read. A file that
 // exists but cannot be loaded is left untouched and its error returned.
-ConfigResult<void> write_commands(const std::filesystem::path& path, const std::vector<Tag>& tags,
-                                         const DeviceKindOf& kind_of);
+ConfigResult<void> write_commands(const std::filesystem::path& shared, const std::filesystem::path& path,
+                                  const std::vector<Tag>& tags, const DeviceKindOf& kind_of);
 
 // Reads a schedule file: every section is a row, whatever its name, in document order.
 // "Days" is padded with "0" to seven characters. Never fails.
-std::vector<ScheduleRow> read_schedule(const std::filesystem::path& path);
+std::vector<ScheduleRow> read_schedule(const std::filesystem::path& shared, const std::filesystem::path& path);
 
 // Replaces every section of the schedule file with the rows "Row{n}", n from 1; the root
 // element stays. A file that exists but cannot be loaded is left untouched and its error
 // returned.
-ConfigResult<void> write_schedule(const std::filesystem::path& path, const std::vector<ScheduleRow>& rows);
+ConfigResult<void> write_schedule(const std::filesystem::path& shared, const std::filesystem::path& path,
+                                  const std::vector<ScheduleRow>& rows);
 
 // (id, description) of every command of the default commands file {shared}/Config/
 // DeviceManager/Tag.xml, in document order: the commands that schedule rows and routing

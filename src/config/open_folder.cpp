@@ -450,18 +450,40 @@ ConfigResult<std::string> relative_beneath(const std::filesystem::path& root, co
     return text == "." ? std::string() : text;
 }
 
-ConfigResult<FolderAndName> parent_beneath(const std::filesystem::path& root, const std::filesystem::path& path,
-                                           bool make) {
-    const std::string relative = NUV_TRY(relative_beneath(root, path));
+namespace open_folder {
+
+// The administrator's folder held open, made first when missing and `make` (as the
+// administrator laid its way out: links on it followed).
+ConfigResult<OpenFolder> open_administrators(const std::filesystem::path& root, bool make) {
     auto opened = OpenFolder::open_root(root);
     if (!opened && make && missing(opened.error())) {
-        // The administrator's folder is made as the administrator laid its way out.
         std::error_code ignored;
         std::filesystem::create_directories(root, ignored);
         opened = OpenFolder::open_root(root);
     }
-    if (!opened) return fail(std::move(opened).error());
-    return opened->parent_of(relative, make);
+    return opened;
+}
+
+}  // namespace open_folder
+
+ConfigResult<FolderAndName> parent_beneath(const std::filesystem::path& root, const std::filesystem::path& path,
+                                           bool make) {
+    const std::string relative = NUV_TRY(relative_beneath(root, path));
+    const OpenFolder opened = NUV_TRY(open_administrators(root, make));
+    return opened.parent_of(relative, make);
+}
+
+ConfigResult<OpenFolder> folder_beneath(const std::filesystem::path& root, const std::filesystem::path& folder,
+                                        bool make) {
+    const std::string relative = NUV_TRY(relative_beneath(root, folder));
+    const OpenFolder opened = NUV_TRY(open_administrators(root, make));
+    return make ? opened.make_folders(relative) : opened.folder(relative);
+}
+
+ConfigResult<void> write_beneath(const std::filesystem::path& root, const std::filesystem::path& path,
+                                 std::string_view bytes) {
+    const FolderAndName place = NUV_TRY(parent_beneath(root, path, true));
+    return place.folder.write_atomically(place.name, bytes);
 }
 
 std::optional<std::pair<std::string, std::string>> split_folder_and_name(std::string_view path) {

@@ -201,6 +201,16 @@ ConfigResult<std::string> relative_beneath(const std::filesystem::path& root, co
 ConfigResult<FolderAndName> parent_beneath(const std::filesystem::path& root, const std::filesystem::path& path,
                                            bool make = false);
 
+// The folder at `folder` beneath `root`, reached (and made, when `make`) as parent_beneath
+// reaches the folder of a path.
+ConfigResult<OpenFolder> folder_beneath(const std::filesystem::path& root, const std::filesystem::path& folder,
+                                        bool make = false);
+
+// Replaces the file at `path` beneath `root` as OpenFolder::write_atomically does, the missing
+// folders made as parent_beneath makes them.
+ConfigResult<void> write_beneath(const std::filesystem::path& root, const std::filesystem::path& path,
+                                 std::string_view bytes);
+
 // Copies the whole of `from` into `to` (a descriptor open for writing, at its start) and
 // flushes it to disk; Io on failure, or when the source ends before its size said.
 ConfigResult<void> copy_file_contents(const OpenedFile& from, const Descriptor& to);

@@ -355,4 +355,18 @@ ConfigResult<void> SettingsDoc::save(const OpenFolder& folder, std::string_view 
     return folder.write_atomically(name, to_xml());
 }
 
+ConfigResult<SettingsDoc> SettingsDoc::load_beneath(const std::filesystem::path& root, const std::filesystem::path& path) {
+    const std::string relative = NUV_TRY(relative_beneath(root, path));
+    auto folder = OpenFolder::open_root(root);
+    if (!folder && missing(folder.error())) return SettingsDoc{};
+    if (!folder) return fail(std::move(folder).error());
+    return load(*folder, relative);
+}
+
+ConfigResult<void> SettingsDoc::save_beneath(const std::filesystem::path& root, const std::filesystem::path& path) const {
+    NUV_TRY(check_writable());
+    const FolderAndName place = NUV_TRY(parent_beneath(root, path, true));
+    return save(place.folder, place.name);
+}
+
 }  // namespace nuv::config

@@ -232,6 +232,11 @@ public:
     // by OpenFolder::write_atomically.
     static ConfigResult<SettingsDoc> load(const OpenFolder& folder, std::string_view relative);
     ConfigResult<void> save(const OpenFolder& folder, std::string_view name) const;
+    // The same for a file at a path built under an administrator's folder (the shared folder):
+    // `root` opened with its links followed, everything below it looked up with links refused
+    // (open_folder.hpp: parent_beneath); the save makes the missing folders.
+    static ConfigResult<SettingsDoc> load_beneath(const std::filesystem::path& root, const std::filesystem::path& path);
+    ConfigResult<void> save_beneath(const std::filesystem::path& root, const std::filesystem::path& path) const;
     // Whether to_xml gives a file that XML readers load again: every written name is a
     // plain element name and no written value holds a control character other than TAB,
     // LF and CR.

@@ -48,7 +48,7 @@ TEST(DevmgrCommands, FileReadAndWrittenBackRenumbersAndKeepsForeignSections) {
     TempFolder folder;
     const auto path = folder.write("Tag.xml", TempFolder::read(fixture_path("devmgr/Tag.xml")));
 
-    const CommandList list = read_commands(path, counting_ids());
+    const CommandList list = read_commands(folder.path(), path, counting_ids());
     EXPECT_TRUE(list.ids_generated);
     ASSERT_EQ(list.tags.size(), 3u);
     EXPECT_EQ(list.tags[0].id, "A1");
@@ -72,20 +72,20 @@ TEST(DevmgrCommands, FileReadAndWrittenBackRenumbersAndKeepsForeignSections) {
     EXPECT_EQ(list.tags[2].id, "NEW-1");
     EXPECT_EQ(list.tags[2].details.size(), 2u);
 
-    ASSERT_TRUE(write_commands(path, list.tags, fixture_device));
+    ASSERT_TRUE(write_commands(folder.path(), path, list.tags, fixture_device));
     const std::string expected = TempFolder::read(fixture_path("devmgr/Tag.expected.xml"));
     EXPECT_EQ(TempFolder::read(path), expected);
 
     // The written file reads back to the same commands, without new ids, and writes the
     // same bytes again.
-    const CommandList again = read_commands(path, [] {
+    const CommandList again = read_commands(folder.path(), path, [] {
         ADD_FAILURE() << "every command has an id";
         return std::string();
     });
     EXPECT_FALSE(again.ids_generated);
     ASSERT_EQ(again.tags.size(), 3u);
     EXPECT_EQ(again.tags[2].id, "NEW-1");
-    ASSERT_TRUE(write_commands(path, again.tags, fixture_device));
+    ASSERT_TRUE(write_commands(folder.path(), path, again.tags, fixture_device));
     EXPECT_EQ(TempFolder::read(path), expected);
 }
 
@@ -202,7 +202,7 @@ TEST(DevmgrCommands, StepsWriteTheKeysOfTheirDeviceKind) {
         tag.id = "T";
         tag.execute_tag = "X";
         tag.details = {c.detail};
-        ASSERT_TRUE(write_commands(path, {tag}, fixture_device));
+        ASSERT_TRUE(write_commands(folder.path(), path, {tag}, fixture_device));
         const std::string tag_section = "Settings|Tag_1{Id=T;Enabled=0;ExecuteTag=X}";
         EXPECT_EQ(describe_file(path), c.written.empty() ? tag_section : tag_section + "|" + c.written) << c.written;
     }
@@ -216,7 +216,7 @@ TEST(DevmgrCommands, SkippedStepsKeepTheirNumbers) {
     tag.details[0].key = "ROUTER";
     tag.details[1].key = "unknown";
     tag.details[2].key = "app";
-    ASSERT_TRUE(write_commands(path, {Tag{}, tag}, fixture_device));
+    ASSERT_TRUE(write_commands(folder.path(), path, {Tag{}, tag}, fixture_device));
     const auto doc = SettingsDoc::load(path);
     ASSERT_TRUE(doc);
     std::vector<std::string> names;
@@ -231,7 +231,7 @@ TEST(DevmgrCommands, SectionNamesMatchAsTheSettingsDocumentsDo) {
     const auto path = folder.write("Tag.xml",
                                    "<Settings><Tag_1><Id>a</Id></Tag_1><Details_1_Tag_11><Key>x</Key></Details_1_Tag_11>"
                                    "<details_1_tag_1><Own>1</Own></details_1_tag_1></Settings>");
-    const CommandList list = read_commands(path, counting_ids());
+    const CommandList list = read_commands(folder.path(), path, counting_ids());
     ASSERT_EQ(list.tags.size(), 1u);
     EXPECT_TRUE(list.tags[0].details.empty());
 
@@ -239,7 +239,7 @@ TEST(DevmgrCommands, SectionNamesMatchAsTheSettingsDocumentsDo) {
     tag.id = "a";
     tag.details.resize(1);
     tag.details[0].key = "app";
-    ASSERT_TRUE(write_commands(path, {tag}, fixture_device));
+    ASSERT_TRUE(write_commands(folder.path(), path, {tag}, fixture_device));
     EXPECT_EQ(describe_file(path), "Settings|details_1_tag_1{Own=1;Enabled=0;Key=app}"
                                    "|Tag_1{Id=a;Enabled=0}");
 }
@@ -259,7 +259,7 @@ TEST(DevmgrCommands, StepsBelongToEachCommandTheirNameEndsWith) {
                                    "<Details_4_XTag_1><Key>no separator</Key></Details_4_XTag_1>"
                                    "<Tag_1_Details_5_Tag_1><Key>a command</Key></Tag_1_Details_5_Tag_1>"
                                    "</Settings>");
-    const CommandList list = read_commands(path, counting_ids());
+    const CommandList list = read_commands(folder.path(), path, counting_ids());
     std::vector<std::string> steps;
     for (const Tag& tag : list.tags) {
         std::string keys = tag.id + ":";
@@ -283,17 +283,17 @@ TEST(DevmgrCommands, UnreadableFileReadsEmptyAndIsNeverOverwritten) {
         const auto commands = folder.write("Tag.xml", bytes);
         const auto schedule = folder.write("PC1/Schedule.xml", bytes);
 
-        const CommandList list = read_commands(commands, counting_ids());
+        const CommandList list = read_commands(folder.path(), commands, counting_ids());
         EXPECT_TRUE(list.tags.empty()) << bytes;
         EXPECT_FALSE(list.ids_generated);
-        EXPECT_TRUE(read_schedule(schedule).empty());
+        EXPECT_TRUE(read_schedule(folder.path(), schedule).empty());
 
-        const auto written = write_commands(commands, {tag}, fixture_device);
+        const auto written = write_commands(folder.path(), commands, {tag}, fixture_device);
         ASSERT_FALSE(written) << bytes;
         EXPECT_EQ(written.error().kind, ConfigError::Kind::Xml);
         EXPECT_EQ(TempFolder::read(commands), bytes);
 
-        const auto saved = write_schedule(schedule, {ScheduleRow{}});
+        const auto saved = write_schedule(folder.path(), schedule, {ScheduleRow{}});
         ASSERT_FALSE(saved) << bytes;
         EXPECT_EQ(saved.error().kind, ConfigError::Kind::Xml);
         EXPECT_EQ(TempFolder::read(schedule), bytes);
@@ -303,7 +303,7 @@ TEST(DevmgrCommands, UnreadableFileReadsEmptyAndIsNeverOverwritten) {
     // A path that cannot be read at all (here a folder) is an operating-system error.
     TempFolder folder;
     std::filesystem::create_directories(folder / "Tag.xml");
-    const auto written = write_commands(folder / "Tag.xml", {tag}, fixture_device);
+    const auto written = write_commands(folder.path(), folder / "Tag.xml", {tag}, fixture_device);
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error().kind, ConfigError::Kind::Io);
     EXPECT_TRUE(std::filesystem::is_directory(folder / "Tag.xml"));
@@ -313,21 +313,21 @@ TEST(DevmgrCommands, MissingFilesStartEmpty) {
     TempFolder folder;
     Tag tag;
     tag.id = "A";
-    ASSERT_TRUE(write_commands(folder / "DeviceManager/Tag.xml", {tag}, fixture_device));
+    ASSERT_TRUE(write_commands(folder.path(), folder / "DeviceManager/Tag.xml", {tag}, fixture_device));
     EXPECT_EQ(describe_file(folder / "DeviceManager/Tag.xml"), "Settings|Tag_1{Id=A;Enabled=0}");
     ScheduleRow row;
     row.hour = 93000;
-    ASSERT_TRUE(write_schedule(folder / "DeviceManager/PC1/Schedule-2.xml", {row}));
+    ASSERT_TRUE(write_schedule(folder.path(), folder / "DeviceManager/PC1/Schedule-2.xml", {row}));
     EXPECT_EQ(describe_file(folder / "DeviceManager/PC1/Schedule-2.xml"),
               "Settings|Row1{Enabled=0;Hour=93000}");
-    EXPECT_TRUE(read_commands(folder / "none.xml", counting_ids()).tags.empty());
-    EXPECT_TRUE(read_schedule(folder / "none.xml").empty());
+    EXPECT_TRUE(read_commands(folder.path(), folder / "none.xml", counting_ids()).tags.empty());
+    EXPECT_TRUE(read_schedule(folder.path(), folder / "none.xml").empty());
 }
 
 TEST(DevmgrSchedule, FileReadAndWrittenBackPadsAndRenumbersRows) {
     TempFolder folder;
     const auto path = folder.write("Schedule.xml", TempFolder::read(fixture_path("devmgr/Schedule.xml")));
-    const std::vector<ScheduleRow> rows = read_schedule(path);
+    const std::vector<ScheduleRow> rows = read_schedule(folder.path(), path);
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0], (ScheduleRow{"R1", true, "Mattino", "1010000", "20240101", "20241231", 83000, "A1+B2",
                                     "Studio 1 in onda+Luci"}));
@@ -336,9 +336,9 @@ TEST(DevmgrSchedule, FileReadAndWrittenBackPadsAndRenumbersRows) {
     EXPECT_EQ(rows[2], (ScheduleRow{"", false, "", "111110000", "", "", -5, "", "x"}));
     EXPECT_EQ(rows[3], (ScheduleRow{"", false, "Vuota", "0000000", "", "", 0, "", ""}));
 
-    ASSERT_TRUE(write_schedule(path, rows));
+    ASSERT_TRUE(write_schedule(folder.path(), path, rows));
     EXPECT_EQ(TempFolder::read(path), TempFolder::read(fixture_path("devmgr/Schedule.expected.xml")));
-    EXPECT_EQ(read_schedule(path), rows);
+    EXPECT_EQ(read_schedule(folder.path(), path), rows);
 }
 
 TEST(DevmgrSchedule, CommandListOfTheDefaultCommandsFile) {
@@ -350,6 +350,35 @@ TEST(DevmgrSchedule, CommandListOfTheDefaultCommandsFile) {
     folder.write("Config/DeviceManager/Tag-2.xml", "<Settings><Tag_1><Id>other</Id></Tag_1></Settings>");
     EXPECT_EQ(read_tag_ids(folder.path()), (Pairs{{"", "Senza id"}, {"A1", "Primo"}}));
     EXPECT_TRUE(read_tag_ids(folder / "missing").empty());
+}
+
+// Config/DeviceManager, or an instance's folder in it, swapped for a link to a folder outside:
+// nothing there is read as a list or a command, and the writes are refused, leaving the files
+// outside as they were.
+TEST(DevmgrFiles, ALinkPlantedInTheDeviceManagerFolderReachesNothingOutside) {
+    const std::string outside_tags = "<Settings><Tag_1><Id>fuori</Id></Tag_1></Settings>";
+    const std::string outside_rows = "<Settings><Row1><Hour>1</Hour></Row1></Settings>";
+    for (const std::string link : {"Config/DeviceManager", "Config/DeviceManager/PC1"}) {
+        TempFolder shared;
+        TempFolder outside;
+        outside.write("Tag.xml", outside_tags);
+        outside.write("PC1/Schedule.xml", outside_rows);
+        outside.write("Schedule.xml", outside_rows);
+        std::filesystem::create_directories((shared / link).parent_path());
+        std::filesystem::create_symlink(outside.path(), shared / link);
+        const std::filesystem::path tags = *devmgr_file_path(shared.path(), DevListKind::Commands, {"PC1", ""});
+        const std::filesystem::path rows = *devmgr_file_path(shared.path(), DevListKind::Schedule, {"PC1", ""});
+        EXPECT_TRUE(read_schedule(shared.path(), rows).empty()) << link;
+        EXPECT_FALSE(write_schedule(shared.path(), rows, {ScheduleRow{}})) << link;
+        if (link == "Config/DeviceManager") {
+            EXPECT_TRUE(read_commands(shared.path(), tags, counting_ids()).tags.empty());
+            EXPECT_TRUE(read_tag_ids(shared.path()).empty());
+            EXPECT_FALSE(write_commands(shared.path(), tags, {Tag{}}, fixture_device));
+        }
+        EXPECT_EQ(TempFolder::read(outside / "Tag.xml"), outside_tags) << link;
+        EXPECT_EQ(TempFolder::read(outside / "PC1/Schedule.xml"), outside_rows) << link;
+        EXPECT_EQ(TempFolder::read(outside / "Schedule.xml"), outside_rows) << link;
+    }
 }
 
 TEST(DevmgrFiles, PathsOfTheLists) {

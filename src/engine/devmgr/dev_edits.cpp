@@ -158,7 +158,8 @@ EngineResult<void> write_dev_list(Engine& engine, const SessionContext& context,
     const std::filesystem::path path = NUV_TRY(list_path(engine, *tab));
     const std::vector<config::devmgr::Device>& devices = tab->devices;
     if (auto written = config::devmgr::write_commands(
-            path, tags, [&](std::string_view key) { return device_kind_of_key(devices, key); });
+            engine.start.site->shared_folder, path, tags,
+            [&](std::string_view key) { return device_kind_of_key(devices, key); });
         !written)
         return fail(write_failed(path, written.error()));
     const DevListKind kind = tab->kind;
@@ -287,7 +288,7 @@ EngineResult<protocol::outcome::DevSaved> handle(Engine& engine, const SessionCo
         rows.push_back(row);
     }
     const std::filesystem::path path = NUV_TRY(list_path(engine, *tab));
-    if (auto written = config::devmgr::write_schedule(path, rows); !written)
+    if (auto written = config::devmgr::write_schedule(engine.start.site->shared_folder, path, rows); !written)
         return fail(write_failed(path, written.error()));
     (void)refresh_dev_list(engine, command.grid);
     (void)after_write(engine, context, "tag_schedule", WriteKind::document);
@@ -318,7 +319,7 @@ EngineResult<protocol::Deleted> delete_dev_list_rows(Engine& engine, const Sessi
             else rows.push_back(row);
         }
         const std::filesystem::path path = NUV_TRY(list_path(engine, *tab));
-        if (auto written = config::devmgr::write_schedule(path, rows); !written)
+        if (auto written = config::devmgr::write_schedule(engine.start.site->shared_folder, path, rows); !written)
             return fail(write_failed(path, written.error()));
         (void)refresh_dev_list(engine, grid);
         (void)after_write(engine, context, "tag_schedule", WriteKind::document);

@@ -153,16 +153,16 @@ EngineResult<void> load_dev_list(Engine& engine, DevMgrTab& tab) {
         config::devmgr_file_path(shared, tab.kind, {tab.manager->computer, tab.manager->suffix});
     if (!path) return {};
     if (tab.kind == DevListKind::Schedule) {
-        tab.rows = config::devmgr::read_schedule(*path);
+        tab.rows = config::devmgr::read_schedule(shared, *path);
         return {};
     }
-    config::devmgr::CommandList read = config::devmgr::read_commands(*path, [] { return random_hex_id(); });
+    config::devmgr::CommandList read = config::devmgr::read_commands(shared, *path, [] { return random_hex_id(); });
     tab.tags = std::move(read.tags);
     // New ids are kept only when this tab may write the list; a read-only tab shows ids that
     // the next reading makes anew.
     if (read.ids_generated && !tab.read_only) {
         const std::vector<config::devmgr::Device>& devices = tab.devices;
-        (void)config::devmgr::write_commands(*path, tab.tags,
+        (void)config::devmgr::write_commands(shared, *path, tab.tags,
                                              [&](std::string_view key) { return device_kind_of_key(devices, key); });
     }
     return {};

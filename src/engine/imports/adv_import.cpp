@@ -305,14 +305,28 @@ std::vector<std::optional<domain::Date>> write_day_documents(Engine& engine, Imp
     std::vector<std::optional<domain::Date>> failed;
     const std::string folder =
         adv.lists_folder.ends_with('\\') ? adv.lists_folder : adv.lists_folder + '\\';
+    // The lists folder the channel's settings name, held open (made first when missing) and
+    // itself no link; each year's folder and document beneath it, links refused.
+    const std::string lists = with_slashes(adv.lists_folder);
+    auto opened = config::OpenFolder::open_named(lists);
+    if (!opened && config::missing(opened.error())) {
+        std::error_code ignored;
+        std::filesystem::create_directories(lists, ignored);
+        opened = config::OpenFolder::open_named(lists);
+    }
     for (const catalog::advimport::AdvDay& day : catalog::advimport::group_spots_by_day(adv.spots)) {
         if (!day.date) {
             job.push_line_text("", ImportOutcome::Failed, "spot senza data: niente lista del giorno");
             continue;
         }
-        const std::string path = fmt::format("{}{}\\{}.xml", folder, domain::format_date_pattern(*day.date, "%Y"),
-                                             domain::format_date_pattern(*day.date, "%Y%m%d"));
-        const auto written = catalog::advimport::write_spot_keys(day.spots).save(with_slashes(path));
+        const std::string year = domain::format_date_pattern(*day.date, "%Y");
+        const std::string name = domain::format_date_pattern(*day.date, "%Y%m%d") + ".xml";
+        const std::string path = fmt::format("{}{}\\{}", folder, year, name);
+        const auto written = [&]() -> config::ConfigResult<void> {
+            if (!opened) return fail(opened.error());
+            const config::OpenFolder year_folder = NUV_TRY(opened->make_folders(year));
+            return catalog::advimport::write_spot_keys(day.spots).save(year_folder, name);
+        }();
         if (written) {
             job.push_line(path, ImportOutcome::Listed,
                           fmt::format("lista del {}: {} spot", domain::format_date_pattern(*day.date, "%d/%m/%Y"),
@@ -496,7 +510,9 @@ EngineResult<protocol::ImportOptions> adv_import_options(Engine& engine, const S
         options.sources.push_back({source.id, std::move(source.name), std::move(source.path)});
     config::SettingsDoc saved;
     if (engine.start.site)
-        if (auto doc = config::SettingsDoc::load(computer_config_path(*engine.start.site))) saved = std::move(doc).release_value();
+        if (auto doc = config::SettingsDoc::load_beneath(engine.start.site->shared_folder,
+                                                         computer_config_path(*engine.start.site)))
+            saved = std::move(doc).release_value();
     const auto setting = [&](std::string_view section, std::string_view key) {
         return std::string(domain::trim_white_space(saved.get(section, key, "")));
     };

@@ -47,7 +47,8 @@ std::string local_folder(std::string_view folder) {
 // The settings document of this computer; empty when there is none or it cannot be read.
 config::SettingsDoc computer_settings(const Engine& engine) {
     if (!engine.start.site) return {};
-    config::ConfigResult<config::SettingsDoc> doc = config::SettingsDoc::load(computer_config_path(*engine.start.site));
+    config::ConfigResult<config::SettingsDoc> doc =
+        config::SettingsDoc::load_beneath(engine.start.site->shared_folder, computer_config_path(*engine.start.site));
     if (!doc) return {};
     return std::move(doc).release_value();
 }

@@ -70,13 +70,13 @@ void save_import_settings(Engine& engine, const ImportJob& job) {
     auto fail_line = [&](const config::ConfigError& error) {
         job_log(engine, job.context, catalog::kLogKindFailure, fmt::format("{}: {}", path.string(), error.message()));
     };
-    auto doc = config::SettingsDoc::load(path);
+    // The computer's own file, beneath the shared folder with no link on its way.
+    const std::filesystem::path& shared = engine.start.site->shared_folder;
+    auto doc = config::SettingsDoc::load_beneath(shared, path);
     if (!doc) return fail_line(doc.error());
     if (job.commercials) set_adv_import_settings(*doc, job.settings, job.files);
     else set_media_import_settings(*doc, job.settings, job.table, job.files);
-    std::error_code ignored;
-    std::filesystem::create_directories(path.parent_path(), ignored);
-    if (auto saved = doc->save(path); !saved) fail_line(saved.error());
+    if (auto saved = doc->save_beneath(shared, path); !saved) fail_line(saved.error());
 }
 
 }  // namespace nuv::engine

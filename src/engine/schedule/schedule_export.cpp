@@ -10,6 +10,7 @@
 #include "catalog/tables/table_traits.hpp"
 #include "catalog/tables_and_channels.hpp"
 #include "config/files.hpp"
+#include "config/open_folder.hpp"
 #include "domain/date_time.hpp"
 #include "domain/text.hpp"
 #include "engine/core/after_write.hpp"
@@ -258,7 +259,10 @@ EngineResult<protocol::outcome::Exported> handle(Engine& engine, const SessionCo
     if (path && path->is_absolute()) {
         std::error_code error;
         std::filesystem::create_directories(folder, error);
-        written = !error && config::write_file_atomically(*path, domain::join_all(lines, "\r\n")).has_value();
+        // The folder the channel's settings name is held open and must not itself be a link:
+        // one planted in its place takes the file nowhere else.
+        const auto opened = config::OpenFolder::open_named(folder);
+        written = !error && opened && opened->write_atomically(name, domain::join_all(lines, "\r\n")).has_value();
     }
     const std::string message = written ? "Aux export executed" : "Aux export not executed";
     return protocol::outcome::Exported{written, tables(engine).translate(message), {}};

@@ -3,6 +3,7 @@
 #include "catalog/rules_and_filters.hpp"
 #include "catalog/tables_and_channels.hpp"
 #include "config/files.hpp"
+#include "config/open_folder.hpp"
 #include "domain/text.hpp"
 #include "engine/core/after_write.hpp"
 #include "engine/core/catalog_access.hpp"
@@ -45,10 +46,9 @@ bool entry_exists(const fs::path& path) {
     return fs::symlink_status(path, error).type() != fs::file_type::not_found && !error;
 }
 
-std::optional<std::string> make_folder(const fs::path& folder) {
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (error) return error.message();
+// The folder made beneath the shared folder held open: a link planted on its way is refused.
+std::optional<std::string> make_folder(const fs::path& shared, const fs::path& folder) {
+    if (auto made = config::folder_beneath(shared, folder, true); !made) return made.error().message();
     return std::nullopt;
 }
 
@@ -111,13 +111,13 @@ std::vector<std::string> prepare_channel_folders(Engine& engine, std::int64_t ch
         notes.push_back(fmt::format("{}: sigla del canale non valida come nome di cartella", row.acronym));
         return notes;
     }
-    if (auto error = here::make_folder(*config)) notes.push_back(fmt::format("{}: {}", config->string(), *error));
+    if (auto error = here::make_folder(shared, *config)) notes.push_back(fmt::format("{}: {}", config->string(), *error));
     if (!row.type || *row.type == 0) return notes;
 
     const auto graphics_note = [&](std::string_view error) {
         notes.push_back(fmt::format("Graphics\\{}: {}", row.acronym, error));
     };
-    if (auto error = here::make_folder(*graphics)) {
+    if (auto error = here::make_folder(shared, *graphics)) {
         graphics_note(*error);
         return notes;
     }
@@ -126,11 +126,11 @@ std::vector<std::string> prepare_channel_folders(Engine& engine, std::int64_t ch
     const std::filesystem::path stream = *graphics / "default-stream.ml-cgc";
     for (const auto& path : {logo, mixer, stream})
         if (here::entry_exists(path)) return notes;
-    if (auto written = config::write_file_atomically(mixer, default_mixer_composition(logo.generic_string())); !written) {
+    if (auto written = config::write_beneath(shared, mixer, default_mixer_composition(logo.generic_string())); !written) {
         graphics_note(written.error().message());
         return notes;
     }
-    if (auto written = config::write_file_atomically(stream, default_stream_composition()); !written)
+    if (auto written = config::write_beneath(shared, stream, default_stream_composition()); !written)
         graphics_note(written.error().message());
     return notes;
 }

@@ -180,14 +180,17 @@ bool db_setting_differs(std::string_view key, const std::string& old_value, cons
     return !domain::equals_ascii_ci(old_value, new_value);
 }
 
-EngineResult<config::SettingsDoc> read_doc(const std::filesystem::path& path) {
-    auto doc = config::SettingsDoc::load(path);
+// A document beneath its folder (`root`): the shared folder, or the root folder for the
+// common document.
+EngineResult<config::SettingsDoc> read_doc(const std::filesystem::path& root, const std::filesystem::path& path) {
+    auto doc = config::SettingsDoc::load_beneath(root, path);
     if (!doc) return fail(settings_file_error_reason(doc.error()));
     return std::move(*doc);
 }
 
-EngineResult<void> write_doc(const config::SettingsDoc& doc, const std::filesystem::path& path) {
-    auto written = doc.save(path);
+EngineResult<void> write_doc(const config::SettingsDoc& doc, const std::filesystem::path& root,
+                             const std::filesystem::path& path) {
+    auto written = doc.save_beneath(root, path);
     if (!written) return fail(settings_file_error_reason(written.error()));
     return {};
 }
@@ -205,7 +208,8 @@ struct Range {
 
 GeneralFiles general_files(std::string_view shared, std::string_view computer, std::optional<std::string_view> root) {
     const config::Folders folders{std::string(root.value_or("")), std::string(shared), std::string(computer)};
-    GeneralFiles files{config::main_config_path(folders), config::computer_config_path(folders), std::nullopt};
+    GeneralFiles files{std::filesystem::path(shared), config::main_config_path(folders), config::computer_config_path(folders),
+                       std::nullopt};
     if (root) files.common = std::filesystem::path(*root) / "Common_Configuration.xml";
     return files;
 }
@@ -360,8 +364,8 @@ EngineResult<protocol::SetupSheet> handle(Engine& engine, const SessionContext& 
         read_only = access == Access::ReadOnly;
     }
     const auto [files, shared] = NUV_TRY(engine_general_files(engine));
-    const config::SettingsDoc main = NUV_TRY(here::read_doc(files.main));
-    const config::SettingsDoc computer = NUV_TRY(here::read_doc(files.computer));
+    const config::SettingsDoc main = NUV_TRY(here::read_doc(files.shared, files.main));
+    const config::SettingsDoc computer = NUV_TRY(here::read_doc(files.shared, files.computer));
     const std::string last_code = elements(engine).last_code().value_or(std::string());
 
     const catalog::TablesAndChannels& texts = tables(engine);
@@ -386,7 +390,7 @@ EngineResult<protocol::outcome::DbConnectionTested> handle(Engine& engine, const
         return fail(CommandError::invalid(std::string(here::kNotAllowed)));
     const auto [files, shared] = NUV_TRY(engine_general_files(engine));
     // An unreadable main document only means that no stored password is offered.
-    const config::SettingsDoc main = config::SettingsDoc::load(files.main).value_or(config::SettingsDoc());
+    const config::SettingsDoc main = config::SettingsDoc::load_beneath(files.shared, files.main).value_or(config::SettingsDoc());
     const db::DbSettings settings = connection_test_settings(command, main);
     return answer_later<Out>(engine, LaterWork<Out>([settings](std::stop_token) -> LaterTurn<Out> {
         const db::ConnectionTestResult result = db::test_connection(settings);
@@ -482,7 +486,7 @@ EngineResult<bool> write_form(const CheckedForm& form, const GeneralFiles& targe
                               const config::SettingsDoc& current) {
     bool db_changed = false;
     if (!configured) {
-        config::SettingsDoc main = NUV_TRY(read_doc(target.main));
+        config::SettingsDoc main = NUV_TRY(read_doc(target.shared, target.main));
         config::SettingsSection& root = main.section_or_add("root");
         const auto set_db_setting = [&](std::string_view key, std::string value) {
             if (db_setting_differs(key, current_db_setting(current, key), value)) db_changed = true;
@@ -501,17 +505,17 @@ EngineResult<bool> write_form(const CheckedForm& form, const GeneralFiles& targe
         config::SettingsSection& code = main.section_or_add("Code");
         code.set("Mode", std::to_string(form.live.code_mode));
         code.set("CharsNumber", std::to_string(form.live.code_chars));
-        NUV_TRY(write_doc(main, target.main));
+        NUV_TRY(write_doc(main, target.shared, target.main));
 
-        config::SettingsDoc computer = NUV_TRY(read_doc(target.computer));
+        config::SettingsDoc computer = NUV_TRY(read_doc(target.shared, target.computer));
         computer.section_or_add("General").set("BroadcastAddress", form.broadcast);
-        NUV_TRY(write_doc(computer, target.computer));
+        NUV_TRY(write_doc(computer, target.shared, target.computer));
     }
     if (target.common) {
-        config::SettingsDoc common = NUV_TRY(read_doc(*target.common));
+        config::SettingsDoc common = NUV_TRY(read_doc(target.common->parent_path(), *target.common));
         common.section_or_add("SharedFolder").set("Folder", form.folder);
         common.section_or_add("General").set("Address", form.broadcast);
-        NUV_TRY(write_doc(common, *target.common));
+        NUV_TRY(write_doc(common, target.common->parent_path(), *target.common));
     }
     return db_changed;
 }
@@ -561,7 +565,7 @@ std::optional<EngineResult<protocol::Saved>> save_general_settings(Engine& engin
         const GeneralFiles target =
             same ? own_files : general_files(form.folder, engine.start.site->computer_name, std::nullopt);
         const bool configured = !same && std::filesystem::exists(target.main, error);
-        const config::SettingsDoc current = NUV_TRY(here::read_doc(own_files.main));
+        const config::SettingsDoc current = NUV_TRY(here::read_doc(own_files.shared, own_files.main));
 
         std::vector<std::string> notes;
         if (configured)

@@ -35,8 +35,10 @@ namespace nuv::engine {
 struct Engine;
 struct SessionContext;
 
-// The configuration documents of one shared folder.
+// The configuration documents of one shared folder, read and written beneath it (links below
+// it refused: a link planted as "Config" takes no password anywhere else).
 struct GeneralFiles {
+    std::filesystem::path shared;    // the shared folder
     std::filesystem::path main;      // {shared}/Config/Zentaro_Configuration.xml
     std::filesystem::path computer;  // {shared}/Config/Computer/{computer}/Zentaro_Configuration.xml
     // {root}/Common_Configuration.xml, which tells the desktop program where the shared folder

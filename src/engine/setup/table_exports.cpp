@@ -146,7 +146,8 @@ std::optional<std::string> write_source_configuration(catalog::DailyPlaylists& c
         section.set("Path3", source.path3);
         section.set("CommandIN", source.command_in);
     }
-    if (auto saved = document.save(shared / "Config" / "Source_Configuration.xml"); !saved) return saved.error().message();
+    if (auto saved = document.save_beneath(shared, shared / "Config" / "Source_Configuration.xml"); !saved)
+        return saved.error().message();
     return std::nullopt;
 }
 

@@ -38,7 +38,7 @@ std::vector<std::string> export_add_xml(Engine& engine, std::string_view channel
     if (!add.invalid_labels.empty())
         notes.push_back("ADD.xml: etichette non valide come nome XML, clip non esportate: " +
                         domain::join_all(add.invalid_labels, ", "));
-    if (auto written = add.document.save(*path); !written)
+    if (auto written = add.document.save_beneath(site->shared_folder, *path); !written)
         notes.push_back("ADD.xml non esportato: " + written.error().message());
     return notes;
 }
@@ -59,7 +59,7 @@ std::vector<std::string> export_automations(Engine& engine) {
         std::vector<AutomationListItem> items;
         items.reserve(list.automations.size());
         for (const catalog::AutomationName& automation : list.automations) items.push_back({automation.id, automation.name});
-        if (auto written = build_automations_list(items).save(*path); !written)
+        if (auto written = build_automations_list(items).save_beneath(site->shared_folder, *path); !written)
             notes.push_back(fmt::format("{}: {}", path->string(), written.error().message()));
     }
     return notes;

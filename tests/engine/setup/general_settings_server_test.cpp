@@ -330,6 +330,22 @@ TEST_F(GeneralSettingsOnDatabase, TheSaveWritesTheDocumentsAndAppliesWhatItCan) 
     EXPECT_EQ(stored("root", "db_password"), " nuova ");
 }
 
+// The shared folder's "Config" swapped for a link to a folder outside once the form is open:
+// the save is refused, naming the document it looked for, and neither the password nor anything else reaches
+// the folder outside.
+TEST_F(GeneralSettingsOnDatabase, AConfigFolderSwappedForALinkTakesNoSettingsOutside) {
+    write_main({{"db_password", "segreto"}});
+    const std::uint64_t sheet = open_settings()["Ok"]["sheet"];
+    const fs::path outside = folder_.path() / "fuori";
+    fs::rename(shared() / "Config", outside);
+    fs::create_symlink(outside, shared() / "Config");
+    const std::string before = text_of(outside / "Zentaro_Configuration.xml");
+    EXPECT_EQ(save_settings(sheet, valid_values(shared().string())),
+              invalid(main_file().string() + ": è un collegamento o porta fuori dalla sua cartella"));
+    EXPECT_EQ(text_of(outside / "Zentaro_Configuration.xml"), before);
+    EXPECT_FALSE(fs::exists(outside / "Computer"));
+}
+
 TEST_F(GeneralSettingsOnDatabase, TheLastCodeIsStoredNormalisedWhenCodesAreGenerated) {
     const auto save_code = [&](int mode, const char* code) {
         const std::uint64_t sheet = open_settings()["Ok"]["sheet"];
