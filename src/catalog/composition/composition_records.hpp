@@ -8,6 +8,7 @@
 
 #include "catalog/tables/log_entry.hpp"
 #include "catalog/tables/row_map.hpp"
+#include "catalog/tables/row_table.hpp"
 #include "domain/date_time.hpp"
 
 #include <cstdint>
@@ -46,7 +47,7 @@ struct CompositionElement {
 
 // One row of a composition; its place in the list is its position.
 struct CompositionDetailRecord {
-    std::string table_element;  // the element's table by SQL name, as stored; empty for commands
+    RowTable table_element;  // the element's table as stored, read once; empty for commands
     std::int64_t id_element = 0;
     std::optional<CompositionElement> element;  // none for commands and for elements gone
     std::int64_t duration = 0;       // the element's length, or a WAIT's waiting time

@@ -135,7 +135,7 @@ std::optional<config::SettingsSection> row_section(const CompositionDetailRecord
     config::SettingsSection section("Row" + std::to_string(number));
     section.set("Command", command);
     section.set("Mode", row.mode);
-    section.set("table_element", row.table_element);
+    section.set("table_element", row.table_element.text());
     section.set("id_element", media ? std::to_string(row.id_element) : std::string());
     section.set("Chain", row.chain ? "1" : "0");
     section.set("ValidityTime", std::to_string(row.validity_time));

@@ -26,7 +26,7 @@ inline constexpr std::string_view kFillerDescription = "#FILL LIST#";
 // One row of a playlist; its place in the list is its position. The same record goes back to
 // the save, which writes every field as it is.
 struct ManualPlaylistRow {
-    std::string table_element;  // the element's table by SQL name as stored; a note's own marker
+    RowTable table_element;  // the element's table as stored, read once; a note's own marker
     std::int64_t id_element = 0;  // 0 for a row that plays no catalog row
     std::string title;
     std::string note;

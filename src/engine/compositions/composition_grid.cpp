@@ -26,17 +26,19 @@ using grid::ColumnKind;
 using grid::DataType;
 namespace composition = schedule::composition;
 
-// The caption of a table's kind: the name after its first "_" (the whole name without one).
-constexpr std::pair<std::string_view, std::string_view> kKindCaptions[] = {
+// The caption of a table's kind.
+struct KindCaption {
+    catalog::TableRef table;
+    std::string_view caption;
+};
+constexpr KindCaption kKindCaptions[] = {
     {"songs", "Song"},         {"clips", "Clip"},           {"announces", "Announces"},
     {"programs", "Program"},   {"automation", "Automation"}, {"commercials", "Commercial"},
 };
 
-std::string_view kind_caption(std::string_view table) {
-    const std::size_t underscore = table.find('_');
-    const std::string kind = domain::ascii_lower(underscore == std::string_view::npos ? table : table.substr(underscore + 1));
-    for (const auto& [name, caption] : kKindCaptions)
-        if (kind == name) return caption;
+std::string_view kind_caption(const catalog::RowTable& table) {
+    for (const auto& [kind, caption] : kKindCaptions)
+        if (table.is(kind)) return caption;
     return {};
 }
 
@@ -80,7 +82,7 @@ grid::GridData OpenComposition::grid_data(Engine& engine) const {
     std::vector<grid::ValueItem> table_items;
     for (const schedule::CompositionRow& row : rows) {
         if (row.table_element.empty()) continue;
-        const Value code = Value::text(row.table_element);
+        const Value code = Value::text(row.table_element.text());
         if (std::any_of(table_items.begin(), table_items.end(), [&](const grid::ValueItem& item) { return item.code == code; }))
             continue;
         table_items.push_back({code, tr(kind_caption(row.table_element)), std::nullopt});
@@ -192,7 +194,7 @@ grid::GridData OpenComposition::grid_data(Engine& engine) const {
             element_text("groupname"),
             Value::integer(row.id_element),
             int_of("duration"),
-            Value::text(row.table_element),
+            Value::text(row.table_element.text()),
             element_text("channel"),
             Value::text(std::string(command ? *command : composition::kFileCommand)),
             Value::integer(composition::validity_ms_to_minutes(row.validitytime)),

@@ -201,7 +201,7 @@ EngineResult<void> apply(PlaylistEditRun& edit, const PlaylistEdit::Refresh&) {
     std::map<std::string, std::vector<std::int64_t>> wanted;
     for (const PlaylistRow& row : edit.tab.model.rows.rows())
         if (row.id_element != 0 && catalog::table_kind(row.table_element) != catalog::TableKind::Note)
-            wanted[row.table_element].push_back(row.id_element);
+            wanted[row.table_element.text()].push_back(row.id_element);
     std::map<std::pair<std::string, std::int64_t>, catalog::RowMap> found;
     for (const auto& [table, ids] : wanted)
         for (catalog::RowMap& row : NUV_TRY(clocks(edit.engine).clock_element_refs(table, ids))) {
@@ -210,7 +210,7 @@ EngineResult<void> apply(PlaylistEditRun& edit, const PlaylistEdit::Refresh&) {
         }
     std::vector<PlaylistRow> rows = edit.tab.model.rows.rows();
     for (PlaylistRow& row : rows) {
-        const auto element = found.find(std::pair(row.table_element, row.id_element));
+        const auto element = found.find(std::pair(row.table_element.text(), row.id_element));
         if (element != found.end() && catalog::table_kind(row.table_element) != catalog::TableKind::Note)
             row.row = element->second;
         else

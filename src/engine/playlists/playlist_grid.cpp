@@ -89,9 +89,9 @@ std::vector<grid::ValueItem> table_items(const std::vector<schedule::PlaylistRow
     std::vector<grid::ValueItem> items;
     for (const auto& [table, caption] : kTableCaptions) {
         const auto found = std::find_if(rows.begin(), rows.end(), [table = table](const schedule::PlaylistRow& row) {
-            return catalog::RowTable(row.table_element).is(table);
+            return row.table_element.is(table);
         });
-        if (found != rows.end()) items.push_back({Value::text(found->table_element), tr(caption), std::nullopt});
+        if (found != rows.end()) items.push_back({Value::text(found->table_element.text()), tr(caption), std::nullopt});
     }
     return items;
 }
@@ -224,7 +224,7 @@ std::vector<Value> playlist_cells(const OpenPlaylist& tab, std::size_t i, const 
     cells[Title] = row.row ? map_text(kind == TableKind::Automation ? "name" : "title") : Value::text(row.title);
     cells[Category] = map_text("category");
     cells[Group] = map_text("groupname");
-    cells[TableElement] = Value::text(row.table_element);
+    cells[TableElement] = Value::text(row.table_element.text());
     cells[Note] = map_text("note");
     if (kind != TableKind::Media) return cells;
 

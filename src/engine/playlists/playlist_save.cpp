@@ -111,7 +111,7 @@ struct FileWork {
         const std::vector<schedule::PlaylistRow>& rows = tab.model.rows.rows();
         std::vector<std::int64_t> programs;
         for (const schedule::PlaylistRow& row : rows)
-            if (catalog::RowTable(row.table_element).is("programs"))
+            if (row.table_element.is("programs"))
                 programs.push_back(row.id_element);
         std::map<std::int64_t, std::vector<catalog::RowMap>> segments;
         if (!programs.empty()) {

@@ -139,8 +139,8 @@ std::vector<TableIds> element_ids_by_table(const CompositionRows& composition) {
     std::map<std::string, std::size_t, std::less<>> index_of;  // table in ASCII lower case
     for (const CompositionRow& row : composition.rows.rows()) {
         if (!is_element_row(row)) continue;
-        const auto [found, added] = index_of.try_emplace(domain::ascii_lower(row.table_element), tables.size());
-        if (added) tables.push_back(TableIds{row.table_element, {}});
+        const auto [found, added] = index_of.try_emplace(row.table_element.sql_name(), tables.size());
+        if (added) tables.push_back(TableIds{row.table_element.text(), {}});
         tables[found->second].ids.push_back(row.id_element);
     }
     return tables;
@@ -158,7 +158,7 @@ void refresh_rows(CompositionRows& composition, const ElementRowIndex& found) {
     for (CompositionRow& row : rows) {
         row.row.reset();
         if (!is_element_row(row)) continue;
-        const auto element = found.find({domain::ascii_lower(row.table_element), row.id_element});
+        const auto element = found.find({row.table_element.sql_name(), row.id_element});
         if (element != found.end()) row.row = element->second;
     }
     load_rows(composition, std::move(rows));

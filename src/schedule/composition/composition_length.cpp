@@ -11,7 +11,7 @@ std::vector<CompositionItem> timing_items(const CompositionRows& composition) {
     std::vector<CompositionItem> items;
     items.reserve(composition.rows.size());
     for (const CompositionRow& row : composition.rows.rows()) {
-        items.push_back(CompositionItem{row.table_element, row.command, row.id_element, row.duration, row.validitytime,
+        items.push_back(CompositionItem{row.table_element.text(), row.command, row.id_element, row.duration, row.validitytime,
                                         row.validitydayofweek, row.validitygroup, row.gaindb,
                                         row.chain == 1 || row.chain == 2, row.agc, row.mode});
     }

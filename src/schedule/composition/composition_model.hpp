@@ -15,6 +15,7 @@
 // data: a malformed column reads as 0 or empty.
 
 #include "catalog/tables/row_map.hpp"
+#include "catalog/tables/row_table.hpp"
 #include "schedule/editing/row_list.hpp"
 
 #include <cstdint>
@@ -28,7 +29,7 @@ namespace nuv::schedule {
 
 // One row of a composition.
 struct CompositionRow {
-    std::string table_element;  // the element's table (channel, "_", table name); empty for a command
+    catalog::RowTable table_element;  // the element's table (prefix, "_", table name); empty for a command
     std::string command;        // "File" for an element row, else the command (as stored, when loaded)
     std::int64_t id_element = 0;  // 0 for a command row
     std::int64_t duration = 0;    // ms: the element's played length, a WAIT's waiting time, else 0

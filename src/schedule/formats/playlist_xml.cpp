@@ -23,7 +23,7 @@ std::string number_unless_zero(std::int64_t value) { return value > 0 ? std::to_
 // A note row: its markout (a note's length on the playout's clock), its text and, for a time
 // signal, the category that names the signal.
 void write_note(config::SettingsSection& section, const PlaylistRow& row) {
-    write_row_keys(section, row.table_element, 0, 0, row);
+    write_row_keys(section, row.table_element.text(), 0, 0, row);
     section.set("markout", number_unless_zero(row.marks.markout));
     const std::string& text = row.note.empty() ? row.title : row.note;
     if (text.starts_with("TIMESIGNAL")) section.set("category", row.category);
@@ -76,13 +76,13 @@ PlaylistXml playlist_xml(std::span<const PlaylistXmlRow> rows, std::int64_t tota
         const bool automation = kind == catalog::TableKind::Automation;
         if (!row.row || row.id_element <= 0) {
             std::string name = row.row ? row_text(*row.row, automation ? "name" : "title") : row.title;
-            out.missing.push_back({row.table_element, row.id_element, std::move(name)});
+            out.missing.push_back({row.table_element.text(), row.id_element, std::move(name)});
             continue;
         }
         const catalog::RowMap& element = *row.row;
         if (automation) {
             config::SettingsSection section = add_section();
-            write_row_keys(section, row.table_element, 0, row.id_element, row);
+            write_row_keys(section, row.table_element.text(), 0, row.id_element, row);
             section.set("channel", row_text(element, "channel"));
             section.set("title", row_text(element, "name"));
             out.document.add_section(std::move(section));
@@ -97,8 +97,8 @@ PlaylistXml playlist_xml(std::span<const PlaylistXmlRow> rows, std::int64_t tota
             }
         } else {
             config::SettingsSection section = add_section();
-            write_row_keys(section, row.table_element, 0, row.id_element, row);
-            write_element_fields(section, row.table_element, element, element, ElementFieldMode::Element, row.marks,
+            write_row_keys(section, row.table_element.text(), 0, row.id_element, row);
+            write_element_fields(section, row.table_element.text(), element, element, ElementFieldMode::Element, row.marks,
                                  row.modified_by_user, {});
             out.document.add_section(std::move(section));
         }

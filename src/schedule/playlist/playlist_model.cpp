@@ -28,7 +28,7 @@ std::optional<catalog::MarkFields> timing_marks(const PlaylistRow& row) {
 
 TimingItem item_of(const PlaylistRow& row, std::int64_t start_time) {
     TimingItem item;
-    item.table_element = row.table_element;
+    item.table_element = row.table_element.text();
     item.adjustable = row.adjustable;
     item.chain = row.chain;
     item.base_time = start_time;

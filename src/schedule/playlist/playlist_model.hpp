@@ -25,7 +25,7 @@ namespace nuv::schedule {
 
 // One row of a manual playlist. Times and lengths are milliseconds.
 struct PlaylistRow {
-    std::string table_element;  // the element's table (channel, "_", table name), or a note table
+    catalog::RowTable table_element;  // the element's table (prefix, "_", table name), or a note table
     std::string title;          // a note's text, or the title of an element without catalog row
     std::string note;           // a note row's note text
     std::string category;

@@ -73,7 +73,7 @@ bool refers_to_element(const CompositionDetailRecord& row) {
 std::map<std::string, std::vector<std::int64_t>> referenced_elements(std::span<const CompositionDetailRecord> rows) {
     std::map<std::string, std::vector<std::int64_t>> ids;
     for (const CompositionDetailRecord& row : rows)
-        if (refers_to_element(row)) ids[domain::ascii_lower(row.table_element)].push_back(row.id_element);
+        if (refers_to_element(row)) ids[row.table_element.sql_name()].push_back(row.id_element);
     return ids;
 }
 
@@ -116,7 +116,7 @@ CatalogResult<void> load_elements(db::Connection& conn, const std::string& table
 // Every row gets the element stored under its table and ID, whatever its command.
 void attach_elements(std::vector<CompositionDetailRecord>& rows, const FoundElements& found) {
     for (CompositionDetailRecord& row : rows) {
-        const auto table = found.find(domain::ascii_lower(row.table_element));
+        const auto table = found.find(row.table_element.sql_name());
         if (table == found.end()) continue;
         const auto element = table->second.find(row.id_element);
         if (element != table->second.end()) row.element = element->second;

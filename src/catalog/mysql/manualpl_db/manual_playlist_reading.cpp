@@ -86,7 +86,7 @@ ManualPlaylistRecord read_playlist_head(const db::Row& row, std::int64_t id) {
 std::map<std::string, std::vector<std::int64_t>> played_elements(std::span<const ManualPlaylistItem> items) {
     std::map<std::string, std::vector<std::int64_t>> ids;
     for (const ManualPlaylistItem& item : items)
-        if (item.row.id_element != 0) ids[item.row.table_element].push_back(item.row.id_element);
+        if (item.row.id_element != 0) ids[item.row.table_element.text()].push_back(item.row.id_element);
     return ids;
 }
 
@@ -131,7 +131,7 @@ CatalogResult<std::optional<ManualPlaylistRecord>> read_manual_playlist(Backend&
     }
     for (ManualPlaylistItem& item : playlist.items) {
         if (item.row.id_element == 0) continue;
-        const auto element = found.find(std::pair(item.row.table_element, item.row.id_element));
+        const auto element = found.find(std::pair(item.row.table_element.text(), item.row.id_element));
         if (element != found.end()) item.element = element->second;
     }
     return std::optional<ManualPlaylistRecord>(std::move(playlist));

@@ -34,7 +34,7 @@ std::string playlist_row_set_list() {
 
 // The parameters of one row statement, in the order of its SET list.
 std::vector<db::Param> playlist_row_params(std::int64_t playlist, std::int64_t position, const ManualPlaylistRow& row) {
-    std::vector<db::Param> params = {playlist,           row.table_element,
+    std::vector<db::Param> params = {playlist,           row.table_element.text(),
                                      row.id_element,     position,
                                      row.duration,       row.adjustable,
                                      row.chain,          row.modified_by_user,
