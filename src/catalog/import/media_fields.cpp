@@ -230,8 +230,6 @@ std::string apply_text_case(std::string_view text_case, std::string_view text) {
     return out;
 }
 
-bool is_media_table(TableRef table) { return table->has(TableTrait::Import); }
-
 std::string file_extension(std::string_view path) {
     const std::string name = last_path_component(path);
     const auto dot = name.rfind('.');

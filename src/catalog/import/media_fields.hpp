@@ -123,8 +123,6 @@ std::optional<std::pair<std::string, std::string>> split_artist_title(std::strin
 std::string truncate_at_word(std::string_view text, std::size_t n);
 // The text in the configured case ("LOWER", "UPPER", "FL-UPPER"); any other case keeps it.
 std::string apply_text_case(std::string_view text_case, std::string_view text);
-// Whether a table's grids and sheets may receive imported files.
-bool is_media_table(TableRef table);
 
 // The extension of the last component with its dot; empty without one.
 std::string file_extension(std::string_view path);

@@ -238,7 +238,8 @@ std::optional<SheetLayout> sheet_layout(TableRef table, ChannelKind kind, std::s
         scheduling_fields(list, of);
         list.on_tab(SheetTabId::AdditionalInfo);
         for (int n = 1; n <= 20; ++n) list.add("String" + std::to_string(n), "", Tag::Text);
-        if (is_media_table(of.table)) list.read_only();
+        // The save writes the editor's stamp into String20.
+        if (stamps_writer(of.table)) list.read_only();
     }
     if (of.any_of({"songs", "clips", "dcp", "commercials"})) {
         list.on_tab(SheetTabId::Properties);

@@ -4,8 +4,6 @@ namespace nuv::catalog::sheet {
 
 bool has_sheet(TableRef table) { return table->has(TableTrait::Sheet); }
 
-bool is_media_table(TableRef table) { return stamps_writer(table); }
-
 std::optional<ArtistList> artist_list(TableRef table) {
     if (table == "songs") return ArtistList{"songs_artist", "Artist", "IDSong", "Artists", false};
     if (table == "dcp") return ArtistList{"dcp_protagonist", "Protagonist", "IDDcp", "Protagonists", true};

@@ -25,10 +25,6 @@ struct ArtistList {
 // shows_episodes.
 bool has_sheet(TableRef table);
 
-// The tables whose sheets keep media marks and the String20 stamp of the last editor: dcp,
-// announces, voiceover, songs and clips.
-bool is_media_table(TableRef table);
-
 // songs: songs_artist; dcp: dcp_protagonist; none for the others.
 std::optional<ArtistList> artist_list(TableRef table);
 

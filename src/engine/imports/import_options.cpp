@@ -153,7 +153,7 @@ EngineResult<catalog::TableRef> media_import_table(Engine& engine, const Session
         // of another session is unknown here as it is to every other command.
         const OpenGrid* open = NUV_TRY(owned_grid(engine, context, *grid));
         table = open->table;
-        if (!table || !catalog::import::is_media_table(*table))
+        if (!table || !(*table)->has(catalog::TableTrait::Import))
             return fail(invalid(fmt::format("{}: niente importazione dei file", domain::ascii_lower(open->name))));
         if (has_right(engine, context, *table) != Access::Full)
             return fail(invalid(fmt::format("{}: sola lettura", *table)));

@@ -212,8 +212,6 @@ TEST(MediaFields, WordsArtistTitleAndTables) {
               (std::pair<std::string, std::string>{"y ", " x"}));
     EXPECT_EQ(split_artist_title("A - B", NameFormat::Default), std::nullopt);
     EXPECT_EQ(split_artist_title("AB", NameFormat::ArtistTitle), std::nullopt);
-    EXPECT_TRUE(is_media_table("voiceover"));
-    EXPECT_FALSE(is_media_table("shows"));
 }
 
 TEST(MediaFields, PathsAndNames) {

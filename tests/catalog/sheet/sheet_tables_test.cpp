@@ -13,8 +13,6 @@ using namespace nuv::catalog;
 TEST(SheetTables, SideTablesByTable) {
     EXPECT_TRUE(sheet::has_sheet("shows_episodes"));
     EXPECT_FALSE(sheet::has_sheet("users"));
-    EXPECT_TRUE(sheet::is_media_table("dcp"));
-    EXPECT_FALSE(sheet::is_media_table("programs"));
     const auto songs = sheet::artist_list("songs");
     ASSERT_TRUE(songs.has_value());
     EXPECT_EQ(songs->table, "songs_artist");

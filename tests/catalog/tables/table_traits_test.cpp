@@ -62,6 +62,26 @@ TEST(TableTraits, TablesWhoseSaveStampsTheWriter) {
     for (const auto& [table, stamps] : cases) EXPECT_EQ(stamps_writer(table), stamps) << table;
 }
 
+TEST(TableTraits, TheWritersStampAndTheImportAreTwoQuestions) {
+    // A save stamps its writer on the tables whose sheets keep media marks; files are imported
+    // into the tables that take them. dcp keeps marks but takes no files; commercials and
+    // programs take files but keep no stamp.
+    struct Case {
+        TableRef table;
+        bool stamps;
+        bool imports;
+    };
+    const Case cases[] = {
+        {"dcp", true, false}, {"commercials", false, true}, {"programs", false, true}, {"songs", true, true},
+        {"shows", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table.name());
+        EXPECT_EQ(stamps_writer(c.table), c.stamps);
+        EXPECT_EQ(c.table->has(TableTrait::Import), c.imports);
+    }
+}
+
 struct FileCase {
     TableRef table;
     bool own_file;     // the grid recycles it, the player plays it in a row

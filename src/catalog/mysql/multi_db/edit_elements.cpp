@@ -110,7 +110,7 @@ CatalogResult<void> ManyElementsEdit::prepare(db::Connection& conn) {
     if (nothing_to_write()) return {};
 
     set_column_value(columns_, "ModifyDate", Value::date_time(request_.now), values_);
-    if (sheet::is_media_table(table_))
+    if (stamps_writer(table_))
         set_column_value(columns_, "String20", Value::text(editor_text(request_.user, request_.now)), values_);
     marker_ = std::any_of(values_.begin(), values_.end(), [](const FieldValue& field) { return is_marker_column(field.name); }) ||
               std::any_of(bits_.begin(), bits_.end(), [](const BitFieldChange& bits) { return is_marker_column(bits.column); });

@@ -84,7 +84,7 @@ private:
 // The modification time, and on the media tables who changed the element and when.
 void ElementSaving::add_stamps_of_values() {
     set_column_value(columns_, "ModifyDate", domain::Value::date_time(request_.now), values_);
-    if (sheet::is_media_table(table_))
+    if (stamps_writer(table_))
         set_column_value(columns_, "String20", domain::Value::text(editor_text(request_.user, request_.now)), values_);
 }
 
