@@ -68,3 +68,11 @@ private:
 std::ostream& operator<<(std::ostream& out, const RowTable& table);
 
 }  // namespace nuv::catalog
+
+// A RowTable formats as its text.
+template <>
+struct fmt::formatter<nuv::catalog::RowTable> : fmt::formatter<std::string_view> {
+    auto format(const nuv::catalog::RowTable& table, fmt::format_context& context) const {
+        return fmt::formatter<std::string_view>::format(table.text(), context);
+    }
+};

@@ -59,10 +59,10 @@ editing::Bounded<std::vector<RowId>> insert_rows(PlaylistRows& playlist, std::si
     // elements held are looked up in a set, as a Filler may hold thousands.
     std::set<std::pair<std::string, std::int64_t>> held;
     if (playlist.filler)
-        for (const PlaylistRow& row : playlist.rows.rows()) held.emplace(row.table_element, row.id_element);
+        for (const PlaylistRow& row : playlist.rows.rows()) held.emplace(row.table_element.text(), row.id_element);
     for (auto& [table, catalog_row] : elements) {
         PlaylistRow row = element_row(table, std::move(catalog_row), playlist.filler);
-        if (playlist.filler && !held.emplace(row.table_element, row.id_element).second) continue;
+        if (playlist.filler && !held.emplace(row.table_element.text(), row.id_element).second) continue;
         entering.push_back(std::move(row));
     }
     if (entering.empty()) return std::vector<RowId>();
