@@ -121,10 +121,10 @@ EngineResult<void> apply(PlaylistEditRun& edit, const PlaylistEdit::Cut& op) { r
 std::vector<PlaylistRow> new_to_filler(const OpenPlaylist& tab, const std::vector<PlaylistRow>& copied) {
     std::set<std::pair<std::string_view, std::int64_t>> held;
     for (const PlaylistRow& row : tab.model.rows.rows())
-        if (row.id_element != 0) held.emplace(row.table_element, row.id_element);
+        if (row.id_element != 0) held.emplace(row.table_element.text(), row.id_element);
     std::vector<PlaylistRow> kept;
     for (const PlaylistRow& row : copied)
-        if (row.id_element == 0 || held.emplace(row.table_element, row.id_element).second) kept.push_back(row);
+        if (row.id_element == 0 || held.emplace(row.table_element.text(), row.id_element).second) kept.push_back(row);
     return kept;
 }
 
