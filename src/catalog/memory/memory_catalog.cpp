@@ -19,7 +19,7 @@ MemoryTables::MemoryTables(std::vector<MemoryTable> tables) {
         // A name no table of the station has is a table of the catalog's own, with a row of its own.
         const auto same_name = [&](const auto& own) { return own->name == table.info.name; };
         if (!TableRef::named(table.info.name) && std::none_of(own_.begin(), own_.end(), same_name)) {
-            auto own = std::make_unique<OwnTable>();
+            auto own = std::make_shared<OwnTable>();
             own->name = table.info.name;
             own->row.name = own->name;  // and no traits
             own_.push_back(std::move(own));

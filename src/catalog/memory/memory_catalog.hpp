@@ -90,7 +90,7 @@ private:
     const StoredTable* find(TableRef table) const;
 
     std::vector<StoredTable> tables_;
-    std::vector<std::unique_ptr<const OwnTable>> own_;
+    std::vector<std::shared_ptr<const OwnTable>> own_;
 };
 
 // The catalog: its tables, users and rights; every other area answers as without a database.
