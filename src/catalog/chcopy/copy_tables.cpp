@@ -54,7 +54,7 @@ PeerChannels peer_channels_of(std::span<const db::Channel> channels, const db::C
         if ((channel.type == 0) == (own.type == 0)) peers.channels.emplace_back(channel.acronym, channel.name);
     }
     for (const CopyTable& entry : kCopyTables) {
-        if (takes_from_another(own, entry.ref_setting) || !present(entry.table.name())) continue;
+        if (takes_from_another(own, entry.ref_setting) || !present(entry.table)) continue;
         peers.tables.emplace_back(entry.table.name(), entry.caption);
     }
     return peers;

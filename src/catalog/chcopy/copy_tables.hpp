@@ -53,8 +53,8 @@ std::span<const CopyTable> channel_copy_tables();
 // The entry of a table; null when the copy does not offer the table.
 const CopyTable* find_copy_table(TableRef table);
 
-// Whether the database has the table (by its name without prefix).
-using TablePresent = std::function<bool(std::string_view)>;
+// Whether the database has the table.
+using TablePresent = std::function<bool(TableRef)>;
 
 // The options of `own`, one of `channels`: the other channels of its kind (Type 0 with Type
 // 0, any other Type with any other), in list order; the tables the database has and that

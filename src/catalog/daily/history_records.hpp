@@ -2,6 +2,7 @@
 // The records of the play history in the catalog: what a history request asks for, one play
 // it answers with, and the artists a song shares with others (DailyPlaylists).
 
+#include "catalog/tables/table_ref.hpp"
 #include "domain/date.hpp"
 #include "domain/date_time.hpp"
 
@@ -24,7 +25,7 @@ enum class HistorySource : std::uint8_t { Transmitted, Scheduled };
 
 struct PlayHistoryQuery {
     std::string channel;  // the channel's acronym, as its rows hold it
-    std::string table;    // the element's catalog table ("songs")
+    TableRef table = "songs";  // the element's catalog table
     std::vector<std::string> artists;
     std::vector<std::int64_t> song_ids;  // songs whose plays count too
     std::int64_t element_id = 0;

@@ -165,7 +165,7 @@ struct ChannelDay {
 
 // A segment whose copies in the stored days are refreshed from its row.
 struct SegmentRef {
-    std::string table;           // "programs_segment" or "shows_episodes_segment"
+    TableRef table = "programs_segment";  // programs_segment or shows_episodes_segment
     std::int64_t parent_id = 0;  // the programme or show episode owning it
     std::int64_t segment = 0;    // its number
     domain::Date first_day;      // days before it are history and stay as they were

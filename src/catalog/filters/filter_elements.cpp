@@ -47,13 +47,13 @@ const ElementDef* find_element(std::string_view element) {
     return nullptr;
 }
 
-std::vector<std::pair<std::string, std::string>> filter_tables(bool channel_known, std::int64_t channel_kind) {
-    std::vector<std::pair<std::string, std::string>> tables;
-    if (channel_known && channel_kind == 3) tables.emplace_back("dcp", "Digital Cinema");
-    else if (!channel_known || channel_kind != 2) tables.emplace_back("songs", "Songs");
-    tables.emplace_back("clips", "Clips");
-    tables.emplace_back("commercials", "Commercials");
-    tables.emplace_back("programs", "Programs");
+std::vector<std::pair<TableRef, std::string>> filter_tables(bool channel_known, std::int64_t channel_kind) {
+    std::vector<std::pair<TableRef, std::string>> tables;
+    if (channel_known && channel_kind == 3) tables.emplace_back(TableRef("dcp"), "Digital Cinema");
+    else if (!channel_known || channel_kind != 2) tables.emplace_back(TableRef("songs"), "Songs");
+    tables.emplace_back(TableRef("clips"), "Clips");
+    tables.emplace_back(TableRef("commercials"), "Commercials");
+    tables.emplace_back(TableRef("programs"), "Programs");
     return tables;
 }
 

@@ -2,6 +2,8 @@
 // The elements a filter condition may test (the filter element table), the tables a filter
 // of a channel may select from, and the property group offered on a table.
 
+#include "catalog/tables/table_ref.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -36,7 +38,7 @@ const ElementDef* find_element(std::string_view element);
 
 // The (table name, display name) pairs a filter may select from: radio channels (and no
 // channel) songs first, channels of kind 2 no songs, of kind 3 the dcp first.
-std::vector<std::pair<std::string, std::string>> filter_tables(bool channel_known, std::int64_t channel_kind);
+std::vector<std::pair<TableRef, std::string>> filter_tables(bool channel_known, std::int64_t channel_kind);
 
 // The GroupType of the properties offered as choices of a condition on the table (ASCII
 // case folded): 0 for songs and programs, 1 for clips, none for the other tables.

@@ -70,6 +70,6 @@ struct ChannelRows {
 // connection of its own, opened for each call, while the engine thread goes on using the
 // catalog.
 using TableRowsReader =
-    std::function<CatalogResult<std::optional<TableRows>>(std::string_view table, const std::optional<ChannelRows>& channel)>;
+    std::function<CatalogResult<std::optional<TableRows>>(TableRef table, const std::optional<ChannelRows>& channel)>;
 
 }  // namespace nuv::catalog

@@ -384,11 +384,11 @@ constexpr ValueList kValueLists[] = {
     {"colors_table", kColorsTable},
 };
 
-constexpr std::string_view kAllColorSources[] = {"songs",          "clips",  "dcp",      "commercials",
+constexpr TableRef kAllColorSources[] = {"songs",          "clips",  "dcp",      "commercials",
                                                  "programs",       "shows_episodes", "colors", "settings",
                                                  "automation",     "compositions"};
-constexpr std::string_view kFilterColorSources[] = {"songs", "clips", "commercials", "programs"};
-constexpr std::string_view kOwnColorSources[] = {"songs",    "clips",     "dcp",       "commercials", "programs",
+constexpr TableRef kFilterColorSources[] = {"songs", "clips", "commercials", "programs"};
+constexpr TableRef kOwnColorSources[] = {"songs",    "clips",     "dcp",       "commercials", "programs",
                                                  "shows",    "voiceover", "announces", "automation",  "compositions"};
 
 // The first entry of exactly that column; null when the record has none.
@@ -538,11 +538,12 @@ std::optional<std::span<const ListOption>> fixed_value_list(std::string_view lis
 
 std::span<const std::string_view> color_group_tables() { return kColorTablesWithGroups; }
 
-std::span<const std::string_view> color_source_tables(std::string_view name) {
+std::span<const TableRef> color_source_tables(std::string_view name) {
     if (name.empty()) return kAllColorSources;
     if (name == "filters") return kFilterColorSources;
-    const auto own = std::find(std::begin(kOwnColorSources), std::end(kOwnColorSources), name);
-    if (own != std::end(kOwnColorSources)) return std::span<const std::string_view>(&*own, 1);
+    const auto own = std::find_if(std::begin(kOwnColorSources), std::end(kOwnColorSources),
+                                  [&](TableRef table) { return table.name() == name; });
+    if (own != std::end(kOwnColorSources)) return std::span<const TableRef>(&*own, 1);
     return {};
 }
 

@@ -7,6 +7,7 @@
 // functions over constant tables.
 
 #include "catalog/setup/menu_keys.hpp"
+#include "catalog/tables/table_ref.hpp"
 
 #include "domain/json_value.hpp"
 #include "domain/value.hpp"
@@ -96,7 +97,7 @@ std::optional<std::span<const ListOption>> fixed_value_list(std::string_view lis
 
 // The tables whose values fill the group and category lists of a colour entry for the
 // colours' TableName `name` (compared exactly; none for a name that has no values).
-std::span<const std::string_view> color_source_tables(std::string_view name);
+std::span<const TableRef> color_source_tables(std::string_view name);
 
 // The colours' TableNames whose entries name a group and a category ("" for every table), in
 // the order of the colours' list.

@@ -12,7 +12,7 @@ namespace nuv::catalog::sheet {
 
 // The link table of an element table's further artists.
 struct ArtistList {
-    std::string_view table;    // the link table, without the prefix
+    TableRef table;            // the link table
     std::string_view column;   // its value column
     std::string_view key;      // its column holding the element's ID
     std::string_view caption;  // the sheet's caption of the list

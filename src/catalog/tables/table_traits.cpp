@@ -154,6 +154,13 @@ std::vector<TableRef> send_targets(TableRef table) {
     return targets;
 }
 
+TableRef detail_table(const SendDetail& detail) {
+    for (const auto& row : table_rows)
+        if (row.name == detail.table) return TableRef::of(row);
+    // Not reached: sends_known() refuses a detail without its row when compiled.
+    return TableRef::of(table_rows.front());
+}
+
 std::optional<TableRef> segments_table(TableRef table) {
     for (const auto& row : table_rows)
         if (row.media == SegmentFile && row.parent == table.name()) return TableRef::of(row);

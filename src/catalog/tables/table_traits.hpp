@@ -185,6 +185,9 @@ bool names_own_files(TableRef table);
 // table never sent.
 std::vector<TableRef> send_targets(TableRef table);
 
+// The table a send's detail names (checked when compiled: every detail names a row).
+TableRef detail_table(const SendDetail& detail);
+
 // The segment table of `table` (programs_segment for programs); none for a table without one.
 std::optional<TableRef> segments_table(TableRef table);
 

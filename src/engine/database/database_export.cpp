@@ -35,9 +35,8 @@ inline constexpr std::uint8_t kExportLogKind = 6;
 
 // The common setup tables sit beside the channels' folders, where their saves rewrite them
 // (WriteStep::SetupTableText).
-bool is_base_folder_table(std::string_view table) {
-    const std::optional<catalog::TableRef> row = catalog::TableRef::named(table);
-    return row && catalog::includes((*row)->after_write, catalog::WriteStep::SetupTableText);
+bool is_base_folder_table(catalog::TableRef table) {
+    return catalog::includes(table->after_write, catalog::WriteStep::SetupTableText);
 }
 
 // One export as it goes. The worker fills it table by table; the engine thread reads it
@@ -73,7 +72,7 @@ void export_table(ExportRun& run, const DatabaseExportTable& table) {
     std::optional<catalog::ChannelRows> whose;
     if (table.per_channel) whose = catalog::ChannelRows{run.acronym, run.mode};
     auto rows = run.reader(table.name, whose);
-    if (!rows) return run.failed_table(table.name, rows.error().message());
+    if (!rows) return run.failed_table(table.name.name(), rows.error().message());
     if (!*rows) return;
     run.log.push_back({run.acronym, fmt::format("Start export table : {}", (*rows)->table), kExportLogKind});
     std::optional<std::string> failed;

@@ -7,6 +7,8 @@
 // log and answers. A table that cannot be read or written is a note and a failure line in the
 // engine log; the export goes on with the next one.
 
+#include "catalog/tables/table_ref.hpp"
+
 #include <array>
 #include <string_view>
 
@@ -14,7 +16,7 @@ namespace nuv::engine {
 
 // The tables the export writes, in the order it writes them.
 struct DatabaseExportTable {
-    std::string_view name;
+    catalog::TableRef name;
     bool per_channel = false;  // read for the session's channel; else read whole
 };
 

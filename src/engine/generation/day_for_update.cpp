@@ -104,8 +104,8 @@ EngineResult<DayOpen> open_day_for_update(Engine& engine, const std::optional<st
 
 void close_day_for_update(DayForUpdate& day) { day.close(); }
 
-protocol::PlaylistsUpdated update_daily_playlists(Engine& engine, const SessionContext& context,
-                                                  std::string_view table, std::span<const std::int64_t> ids) {
+protocol::PlaylistsUpdated update_daily_playlists(Engine& engine, const SessionContext& context, catalog::TableRef table,
+                                                  std::span<const std::int64_t> ids) {
     protocol::PlaylistsUpdated result;
     if (ids.empty()) return result;
     const domain::DateTime now = generation_stamp(engine).now;
@@ -140,7 +140,7 @@ protocol::PlaylistsUpdated update_daily_playlists(Engine& engine, const SessionC
 
 protocol::PlaylistsUpdated drop_removed_segments(Engine& engine, const SessionContext& context, catalog::TableRef table,
                                                  std::int64_t id, std::span<const std::int64_t> segments) {
-    const std::string segment_table(catalog::segments_table(table).value_or(catalog::TableRef("programs_segment")).name());
+    const catalog::TableRef segment_table = catalog::segments_table(table).value_or(catalog::TableRef("programs_segment"));
     const domain::DateTime now = generation_stamp(engine).now;
     const domain::Date today = date_of(now);
     catalog::DailyPlaylists& catalog = daily_playlists(engine);

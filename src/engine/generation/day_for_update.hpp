@@ -70,8 +70,8 @@ void close_day_for_update(DayForUpdate& day);
 // its elements' current data, its times recomputed and saved under its lock; a day held by
 // another gives "[{}] {}: aperto su {}, non aggiornato", a failure "[{}] {}" or the catalog's
 // text, and the other days go on. The updated days are stamped with their update time.
-protocol::PlaylistsUpdated update_daily_playlists(Engine& engine, const SessionContext& context,
-                                                  std::string_view table, std::span<const std::int64_t> ids);
+protocol::PlaylistsUpdated update_daily_playlists(Engine& engine, const SessionContext& context, catalog::TableRef table,
+                                                  std::span<const std::int64_t> ids);
 
 // The copies of the changed segments (numbers) of the program or show episode (parent table
 // "shows_episodes", any other: a program) from today on rewritten from their current data,

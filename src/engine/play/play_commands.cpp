@@ -196,7 +196,7 @@ protocol::PlayItem build_play_item(Engine& engine, const SessionContext& context
 }
 
 // The element's fields; none when no row has the id.
-EngineResult<std::optional<Record>> read_record(Engine& engine, std::string_view table, std::int64_t id) {
+EngineResult<std::optional<Record>> read_record(Engine& engine, catalog::TableRef table, std::int64_t id) {
     auto fields = NUV_TRY(filters(engine).read_fields(table, id));
     if (!fields) return std::optional<Record>();
     return std::optional<Record>(
@@ -239,7 +239,7 @@ EngineResult<protocol::PlayItem> play(Engine& engine, const SessionContext& cont
     const std::optional<catalog::TableRef> parent_table = catalog::segment_parent(*table);
     NUV_TRY(check_play_table(engine, context, parent_table.value_or(*table)));
 
-    std::optional<Record> record = NUV_TRY(read_record(engine, table->name(), id));
+    std::optional<Record> record = NUV_TRY(read_record(engine, *table, id));
     if (!record) return fail(CommandError::invalid("elemento non trovato"));
 
     std::string title;
@@ -247,7 +247,7 @@ EngineResult<protocol::PlayItem> play(Engine& engine, const SessionContext& cont
     if (parent_table) {
         // A missing parent counts as an empty element.
         const Record parent =
-            NUV_TRY(read_record(engine, parent_table->name(), record_number(*record, "ID_Element"))).value_or(Record());
+            NUV_TRY(read_record(engine, *parent_table, record_number(*record, "ID_Element"))).value_or(Record());
         title = record_text(*record, "Title");
         if (title.empty())
             title = fmt::format("{} #{}", record_text(parent, "Title"), record_number(*record, "Segment"));

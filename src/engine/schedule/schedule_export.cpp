@@ -143,8 +143,8 @@ void check_schedule_missing_files(Engine& engine, const SessionContext& context,
     for (const catalog::DailyRow& row : tab.day.rows.rows()) {
         if (row.id_element <= 0) continue;
         for (const catalog::TableRef media : media_tables()) {
-            std::string sql_name = fmt::format("{}_{}", prefix, media);
             if (!row.table_element.is(prefix, media)) continue;
+            std::string sql_name = fmt::format("{}_{}", prefix, media);
             TableCheck& check = checks[std::string(media.name())];
             check.sql_name = std::move(sql_name);
             check.ids.insert(row.id_element);

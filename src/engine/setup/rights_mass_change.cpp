@@ -150,7 +150,7 @@ EngineResult<protocol::Saved> save_rights_mass_change(Engine& engine, const Sess
         }
     };
     for (const std::int64_t id : ids) {
-        auto read = filters(engine).read_fields(here::kRightsTable.name(), id);
+        auto read = filters(engine).read_fields(here::kRightsTable, id);
         if (!read) {
             publish();
             return fail(CommandError(read.error()));

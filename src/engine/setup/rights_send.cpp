@@ -214,7 +214,7 @@ EngineResult<protocol::outcome::RightsSent> handle(Engine& engine, const Session
 
     here::Copying copying;
     for (const std::int64_t id : rows) {
-        auto read = filters(engine).read_fields(here::kRightsTable.name(), id);
+        auto read = filters(engine).read_fields(here::kRightsTable, id);
         if (!read) {
             here::publish(engine, context, copying);
             return fail(CommandError(read.error()));

@@ -146,7 +146,7 @@ EngineResult<protocol::Saved> handle(Engine& engine, const SessionContext& conte
     }
     std::optional<std::string> old_channel;
     if (tab->record) {
-        const auto stored = NUV_TRY(filters(engine).read_fields(tab->table.name(), *tab->record));
+        const auto stored = NUV_TRY(filters(engine).read_fields(tab->table, *tab->record));
         // A row deleted meanwhile is not "unchanged": the save goes on and the catalog
         // reports it gone.
         if (stored) old_channel = here::stored_channel(*stored);

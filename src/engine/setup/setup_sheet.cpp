@@ -426,7 +426,7 @@ EngineResult<protocol::SetupSheet> build_setup_sheet(Engine& engine, const Sessi
 
     here::Record record;
     if (id) {
-        const auto read = NUV_TRY(filters(engine).read_fields(name, *id));
+        const auto read = NUV_TRY(filters(engine).read_fields(*stored, *id));
         if (!read) return fail(CommandError::invalid("elemento non trovato (forse cancellato)"));
         for (const auto& [column, value] : *read) record.emplace(domain::ascii_lower(column), value);
     }

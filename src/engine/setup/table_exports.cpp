@@ -71,7 +71,7 @@ std::vector<std::string> export_setup_table(Engine& engine, catalog::TableRef ta
 void setup_table_text_after_write(Engine& engine, const SessionContext&, catalog::TableRef table, const WriteDetails&,
                                   std::vector<std::string>& notes) {
     if (!engine.start.site) return;
-    auto rows = filters(engine).channel_table_rows(table.name(), std::nullopt);
+    auto rows = filters(engine).channel_table_rows(table, std::nullopt);
     if (!rows) {
         notes.push_back(fmt::format("{}: {}", table, rows.error().message()));
     } else if (*rows) {

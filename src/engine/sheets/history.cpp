@@ -149,7 +149,7 @@ EngineResult<protocol::HistoryOut> handle(Engine& engine, const SessionContext& 
 
     catalog::PlayHistoryQuery query;
     query.channel = channel;
-    query.table = element.table->name();
+    query.table = *element.table;
     query.artists = filter.names;
     query.song_ids = filter.ids;
     query.element_id = element.id;

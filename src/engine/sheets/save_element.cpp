@@ -317,7 +317,7 @@ EngineResult<protocol::Saved> handle(Engine& engine, const SessionContext& conte
                 saved.playlists = drop_removed_segments(engine, context, table, outcome.id, reduced.changed_segments);
         } else if (existed && !changes.empty()) {
             const std::int64_t ids[] = {outcome.id};
-            saved.playlists = update_daily_playlists(engine, context, table.name(), ids);
+            saved.playlists = update_daily_playlists(engine, context, table, ids);
         }
     }
     // ADD.xml holds the split clips alone: a clip that neither was one nor became one leaves

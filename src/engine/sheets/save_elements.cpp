@@ -173,7 +173,7 @@ EngineResult<protocol::Saved> save_elements(Engine& engine, const SessionContext
     // A change of many leaves segments as they are, and an element with segments reaches the
     // days only through its segments.
     if (updates_playlists && !catalog::segments_table(table))
-        saved.playlists = update_daily_playlists(engine, context, table.name(), ids);
+        saved.playlists = update_daily_playlists(engine, context, table, ids);
     saved.id = domain::Value::integer(outcome.id);
     return saved;
 }

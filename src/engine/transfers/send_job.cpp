@@ -166,7 +166,7 @@ void finish(Engine& engine, ImportJob& job, SendJobState& state) {
         if (state.source_table == state.target_table) {
             // The rows that came with each element (a rule's, a show's episodes) were written too.
             for (const catalog::SendDetail& rule : state.target_table->send.details)
-                job.push_messages(after_write(engine, job.context, *catalog::TableRef::named(rule.table), WriteKind::send,
+                job.push_messages(after_write(engine, job.context, catalog::detail_table(rule), WriteKind::send,
                                               WriteDetails::of_channels(state.written_channels)));
             if (state.target_table == "shows")
                 job.push_messages(after_write(engine, job.context, "shows_episodes", WriteKind::send,

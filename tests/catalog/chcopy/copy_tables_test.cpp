@@ -31,7 +31,7 @@ TEST(CopyTables, PeersOfTheSameKindAndTablesNotTakenElsewhere) {
     const std::vector<nuv::db::Channel> channels = {
         channel("RAD", 0), channel("TV1", 2, {{"REFCHANNEL_SONGS", "RAD"}}), channel("RD2", 0), channel("TV2", 3),
         channel("TV3", 1)};
-    const auto all_but_dcp = [](std::string_view table) { return table != "dcp"; };
+    const auto all_but_dcp = [](TableRef table) { return table != TableRef("dcp"); };
 
     const PeerChannels radio = chcopy::peer_channels_of(channels, channels[0], all_but_dcp);
     EXPECT_EQ(radio.channels, (std::vector<std::pair<std::string, std::string>>{{"RD2", "Canale RD2"}}));
@@ -48,7 +48,7 @@ TEST(CopyTables, PeersOfTheSameKindAndTablesNotTakenElsewhere) {
     std::erase(tv_tables, "songs");  // taken from RAD
     EXPECT_EQ(tables_of(tv), tv_tables);
 
-    const PeerChannels every = chcopy::peer_channels_of(channels, channels[2], [](std::string_view) { return true; });
+    const PeerChannels every = chcopy::peer_channels_of(channels, channels[2], [](TableRef) { return true; });
     EXPECT_EQ(every.tables.size(), chcopy::channel_copy_tables().size());
     EXPECT_EQ(every.tables[3], (std::pair<std::string, std::string>{"dcp", "Cinema digitale"}));
 }

@@ -54,12 +54,13 @@ TEST(FilterElements, FindElement) {
 }
 
 TEST(FilterElements, TablesOfAChannel) {
-    using Tables = std::vector<std::pair<std::string, std::string>>;
-    const Tables radio = {{"songs", "Songs"}, {"clips", "Clips"}, {"commercials", "Commercials"},
-                          {"programs", "Programs"}};
-    const Tables tv = {{"clips", "Clips"}, {"commercials", "Commercials"}, {"programs", "Programs"}};
-    const Tables cinema = {{"dcp", "Digital Cinema"}, {"clips", "Clips"}, {"commercials", "Commercials"},
-                           {"programs", "Programs"}};
+    using Tables = std::vector<std::pair<TableRef, std::string>>;
+    const Tables radio = {{TableRef("songs"), "Songs"}, {TableRef("clips"), "Clips"},
+                          {TableRef("commercials"), "Commercials"}, {TableRef("programs"), "Programs"}};
+    const Tables tv = {{TableRef("clips"), "Clips"}, {TableRef("commercials"), "Commercials"},
+                       {TableRef("programs"), "Programs"}};
+    const Tables cinema = {{TableRef("dcp"), "Digital Cinema"}, {TableRef("clips"), "Clips"},
+                           {TableRef("commercials"), "Commercials"}, {TableRef("programs"), "Programs"}};
     EXPECT_EQ(filter_tables(true, 0), radio);
     EXPECT_EQ(filter_tables(true, 2), tv);
     EXPECT_EQ(filter_tables(true, 3), cinema);

@@ -126,8 +126,9 @@ TEST(SetupForms, ValueListsAndColourSources) {
     EXPECT_EQ(fixed_value_list("users"), std::nullopt);  // from the catalog
 
     const auto tables = [](std::string_view name) {
-        const auto span = color_source_tables(name);
-        return std::vector<std::string_view>(span.begin(), span.end());
+        std::vector<std::string_view> names;
+        for (const nuv::catalog::TableRef table : color_source_tables(name)) names.push_back(table.name());
+        return names;
     };
     EXPECT_EQ(tables("filters"), (std::vector<std::string_view>{"songs", "clips", "commercials", "programs"}));
     EXPECT_EQ(tables("shows"), (std::vector<std::string_view>{"shows"}));

@@ -46,7 +46,7 @@ TEST(SheetLayouts, SongsOnRadioAndTv) {
     EXPECT_EQ(find_field(*radio, "ValidMonths")->tab, SheetTabId::Scheduling);
     EXPECT_EQ(find_field(*radio, "Props")->tab, SheetTabId::Properties);
     ASSERT_TRUE(radio->artists);
-    EXPECT_EQ(radio->artists->table, "songs_artist");
+    EXPECT_EQ(radio->artists->table, nuv::catalog::TableRef("songs_artist"));
     EXPECT_TRUE(radio->packets && radio->can_insert && radio->events);
     EXPECT_FALSE(radio->commercial_scheduling);
     EXPECT_FALSE(sheet_layout("users", ChannelKind::Radio, {}));

@@ -15,7 +15,7 @@ TEST(SheetTables, SideTablesByTable) {
     EXPECT_FALSE(sheet::has_sheet("users"));
     const auto songs = sheet::artist_list("songs");
     ASSERT_TRUE(songs.has_value());
-    EXPECT_EQ(songs->table, "songs_artist");
+    EXPECT_EQ(songs->table, TableRef("songs_artist"));
     EXPECT_FALSE(songs->has_channel);
     const auto dcp = sheet::artist_list("dcp");
     ASSERT_TRUE(dcp.has_value());

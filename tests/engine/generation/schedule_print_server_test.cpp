@@ -210,7 +210,7 @@ TEST_F(PrintOnDatabase, AViewWithoutVisibleColumnsPrintsOnlyTheArtists) {
         {"name": "TITLE", "display_index": 0, "width": 100, "visible": false}]})");
     ASSERT_TRUE(out.contains("Ok")) << out.dump();
     EXPECT_EQ(out["Ok"]["columns"], json::parse(R"([{"caption": "Artisti", "width": 200}])"));
-    EXPECT_EQ(cells_by_day(out["Ok"], 0), std::vector<std::string>{"2024-01-09: Dario, , Carla"});
+    EXPECT_EQ(cells_by_day(out["Ok"], 0), std::vector<std::string>{"2024-01-09: Dario, Anna\nBruno, Carla"});
 }
 
 TEST_F(PrintOnDatabase, OnlyTheRowsOfTheClockHoursAskedForArePrinted) {

@@ -65,11 +65,11 @@ CatalogResult<CopyPlan> plan_copy(db::Connection& conn, const CopyContext& conte
                                   const chcopy::CopyTable& entry) {
     CopyPlan plan;
     plan.entry = &entry;
-    std::optional<TableShape> main = NUV_TRY(table_shape(conn, context, entry.table.name()));
+    std::optional<TableShape> main = NUV_TRY(table_shape(conn, context, entry.table));
     if (!main) return fail(CatalogError::unknown_table(request.table));
     plan.main = std::move(*main);
     if (entry.details) {
-        std::optional<TableShape> detail = NUV_TRY(table_shape(conn, context, entry.details->table.name()));
+        std::optional<TableShape> detail = NUV_TRY(table_shape(conn, context, entry.details->table));
         if (detail && db::schema::find_column(detail->column_defs, entry.details->key_column))
             plan.details.push_back({*entry.details, std::move(*detail)});
     }
@@ -371,7 +371,7 @@ CatalogResult<TableCopyOutcome> copy_channel_table(db::Connection& conn, const C
 
     chcopy::IdMap grown = map;
     db::Transaction transaction = NUV_TRY(db::Transaction::begin(conn));
-    NUV_TRY(CopyBody(transaction.connection(), plan, request, context.prefix, grown, outcome, progress).run());
+    NUV_TRY(CopyBody(transaction.connection(), plan, request, context.prefix(), grown, outcome, progress).run());
     NUV_TRY(transaction.commit());
     map = std::move(grown);
     return outcome;

@@ -16,12 +16,12 @@ namespace nuv::catalog::mysql::chcopy_db {
 
 using domain::Value;
 
-CopyContext copy_context(const Backend& backend) { return {backend.prefix(), backend.present_tables()}; }
+CopyContext copy_context(const Backend& backend) { return {backend.found_tables()}; }
 
 CatalogResult<std::optional<TableShape>> table_shape(db::Connection& conn, const CopyContext& context,
-                                                     std::string_view table) {
-    if (!table_exists(context.prefix, context.present_tables, table)) return std::optional<TableShape>();
-    TableShape shape{fmt::format("{}_{}", context.prefix, table), {}};
+                                                     TableRef table) {
+    if (!context.found.has(table)) return std::optional<TableShape>();
+    TableShape shape{fmt::format("{}_{}", context.prefix(), table.name()), {}};
     shape.column_defs = NUV_TRY(db::schema::show_columns(conn, shape.sql_name));
     return std::optional<TableShape>(std::move(shape));
 }

@@ -7,6 +7,7 @@
 // goes on using the catalog.
 
 #include "catalog/catalog_error.hpp"
+#include "catalog/mysql/core/table_names.hpp"
 #include "db/db_error.hpp"
 #include "db/param.hpp"
 #include "db/schema.hpp"
@@ -30,11 +31,11 @@ class Backend;
 
 namespace nuv::catalog::mysql::chcopy_db {
 
-// What a transfer reads of the catalog: the database prefix and the tables found when the
-// catalog connected (lower-cased SQL names).
+// What a transfer reads of the catalog: the database prefix and the tables found.
 struct CopyContext {
-    std::string prefix;
-    std::vector<std::string> present_tables;
+    FoundTables found;
+
+    const std::string& prefix() const { return found.prefix(); }
 };
 
 // A copy of the backend's state, to hand to a worker thread.
@@ -50,7 +51,7 @@ using Row = std::vector<domain::Value>;  // one value per column of a shape, in 
 
 // The shape of the table (name without prefix); none when the database lacks it.
 CatalogResult<std::optional<TableShape>> table_shape(db::Connection& conn, const CopyContext& context,
-                                                     std::string_view table);
+                                                     TableRef table);
 
 // "`a`,`b`,...": every column of the shape quoted, in shape order.
 std::string column_list(const TableShape& shape);

@@ -25,9 +25,9 @@ CatalogResult<std::vector<IdText>> id_texts(db::Connection& conn, const std::str
 
 // The columns of a table; none when the database lacks the table or they cannot be read (as
 // for a table without the columns a list needs).
-std::vector<db::schema::ColumnDef> columns_of(const Backend& backend, db::Connection& conn, std::string_view table) {
-    if (!table_exists(backend.prefix(), backend.present_tables(), table)) return {};
-    auto columns = db::schema::show_columns(conn, plain_sql_name(backend.prefix(), table));
+std::vector<db::schema::ColumnDef> columns_of(const Backend& backend, db::Connection& conn, TableRef table) {
+    if (!backend.has_table(table)) return {};
+    auto columns = db::schema::show_columns(conn, plain_sql_name(backend.prefix(), table.name()));
     return columns ? std::move(columns).value() : std::vector<db::schema::ColumnDef>();
 }
 
@@ -53,22 +53,21 @@ CatalogResult<std::vector<std::string>> select_texts(db::Connection& conn, const
 
 CatalogResult<ClockChoices> clock_choices(Backend& backend, std::string_view channel) {
     const std::string& prefix = backend.prefix();
-    const auto present = [&](std::string_view table) { return table_exists(prefix, backend.present_tables(), table); };
     ClockChoices choices;
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
-    if (present("automation"))
+    if (backend.has_table("automation"))
         choices.automations = NUV_TRY(id_texts(*conn,
                                                "SELECT CAST(ID AS SIGNED) AS ID, Name FROM " +
                                                    table_sql_name(prefix, "automation") +
                                                    " WHERE Channel='' OR Channel=? ORDER BY Name",
                                                channel, "Name"));
-    if (present("rules"))
+    if (backend.has_table("rules"))
         choices.rules = NUV_TRY(id_texts(*conn,
                                          "SELECT CAST(ID AS SIGNED) AS ID, Description FROM " +
                                              table_sql_name(prefix, "rules") +
                                              " WHERE Channel=? ORDER BY Description",
                                          channel, "Description"));
-    if (present("clock_element")) {
+    if (backend.has_table("clock_element")) {
         // Title holds "BLOCKBEGIN", one separator and the block's name.
         db::BoundSql blocks{"SELECT DISTINCT SUBSTRING(Title,12) AS t FROM " + table_sql_name(prefix, "clock_element") +
                                 " WHERE Table_Element='NOTE' AND Title LIKE 'BLOCKBEGIN%' AND ",

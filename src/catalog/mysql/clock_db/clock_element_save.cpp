@@ -72,12 +72,11 @@ struct ElementTables {
 };
 
 CatalogResult<ElementTables> element_tables(const Backend& backend, ClockKind kind) {
-    const std::string_view head = kind == ClockKind::Show ? "shows" : "clock_list";
-    const std::string_view element = kind == ClockKind::Show ? "shows_clock_element" : "clock_element";
-    for (std::string_view table : {head, element})
-        if (!table_exists(backend.prefix(), backend.present_tables(), table))
-            return fail(CatalogError::unknown_table(element));
-    return ElementTables{plain_sql_name(backend.prefix(), head), plain_sql_name(backend.prefix(), element)};
+    const TableRef head = kind == ClockKind::Show ? TableRef("shows") : TableRef("clock_list");
+    const TableRef element = kind == ClockKind::Show ? TableRef("shows_clock_element") : TableRef("clock_element");
+    for (const TableRef table : {head, element})
+        if (!backend.has_table(table)) return fail(CatalogError::unknown_table(element.name()));
+    return ElementTables{plain_sql_name(backend.prefix(), head.name()), plain_sql_name(backend.prefix(), element.name())};
 }
 
 // The head's row locked until the commit: saves of the same clock by two programs follow one

@@ -40,8 +40,8 @@ struct ClockTables {
 // Both tables of ordinary clocks, when the database has them.
 std::optional<ClockTables> clock_tables(const Backend& backend) {
     const std::string& prefix = backend.prefix();
-    if (!table_exists(prefix, backend.present_tables(), "clock_list") ||
-        !table_exists(prefix, backend.present_tables(), "clock_element"))
+    if (!backend.has_table("clock_list") ||
+        !backend.has_table("clock_element"))
         return std::nullopt;
     return ClockTables{plain_sql_name(prefix, "clock_list"), plain_sql_name(prefix, "clock_element")};
 }
@@ -181,7 +181,7 @@ CatalogResult<std::optional<ClockFull>> read_clock_body(Backend& backend, std::i
 
 CatalogResult<std::vector<ClockRecord>> clocks_of_channels(Backend& backend, std::span<const std::string> channels) {
     std::vector<ClockRecord> clocks;
-    if (channels.empty() || !table_exists(backend.prefix(), backend.present_tables(), "clock_list")) return clocks;
+    if (channels.empty() || !backend.has_table("clock_list")) return clocks;
     const db::BoundSql in = db::sql_in_condition("Channel", std::vector<std::string>(channels.begin(), channels.end()));
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
     db::Rows rows = NUV_TRY(conn->query("SELECT * FROM " + table_sql_name(backend.prefix(), "clock_list") + " WHERE " +
@@ -194,7 +194,7 @@ CatalogResult<std::vector<ClockRecord>> clocks_of_channels(Backend& backend, std
 
 CatalogResult<std::vector<ClockElementOf>> clock_elements_of(Backend& backend, std::span<const std::int64_t> clocks) {
     std::vector<ClockElementOf> elements;
-    if (clocks.empty() || !table_exists(backend.prefix(), backend.present_tables(), "clock_element")) return elements;
+    if (clocks.empty() || !backend.has_table("clock_element")) return elements;
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
     db::Rows rows = NUV_TRY(conn->query("SELECT * FROM " + table_sql_name(backend.prefix(), "clock_element") +
                                         " WHERE " + db::ids_in_condition("ID_Clock", clocks) +

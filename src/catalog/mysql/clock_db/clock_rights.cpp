@@ -13,8 +13,8 @@ namespace nuv::catalog::mysql::clock_db {
 namespace {
 
 bool has_rights_tables(const Backend& backend) {
-    return table_exists(backend.prefix(), backend.present_tables(), "users") &&
-           table_exists(backend.prefix(), backend.present_tables(), "user_clock_rights");
+    return backend.has_table("users") &&
+           backend.has_table("user_clock_rights");
 }
 
 }  // namespace
@@ -24,7 +24,7 @@ CatalogResult<std::vector<UserClockRight>> clock_users(Backend& backend, std::op
     if (!has_rights_tables(backend)) return std::vector<UserClockRight>();
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
     // Read anew: a right given a moment ago on the setup sheet counts at once.
-    const RightsSnapshot rights = NUV_TRY(read_users_and_rights(*conn, backend.prefix(), backend.present_tables()));
+    const RightsSnapshot rights = NUV_TRY(read_users_and_rights(*conn, backend.found_tables()));
     db::Rows rows = NUV_TRY(conn->query(
         "SELECT CAST(u.ID AS SIGNED) AS UID, u.UserType, u.User, r.EditScheduler FROM " +
             table_sql_name(backend.prefix(), "users") + " u LEFT JOIN " +

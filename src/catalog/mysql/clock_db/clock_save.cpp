@@ -23,7 +23,7 @@ public:
           rights_(rights),
           now_(now),
           list_(plain_sql_name(backend.prefix(), "clock_list")),
-          rights_table_(table_exists(backend.prefix(), backend.present_tables(), "user_clock_rights")
+          rights_table_(backend.has_table("user_clock_rights")
                             ? plain_sql_name(backend.prefix(), "user_clock_rights")
                             : std::string()),
           rules_(db::join_ids(head.rules)) {}
@@ -96,7 +96,7 @@ CatalogResult<void> ClockSaving::write_rights(db::Connection& conn, std::int64_t
 
 CatalogResult<std::int64_t> save_clock(Backend& backend, const ClockRecord& head, std::string_view update_name,
                                        std::span<const UserClockRight> rights, const domain::DateTime& now) {
-    if (!table_exists(backend.prefix(), backend.present_tables(), "clock_list"))
+    if (!backend.has_table("clock_list"))
         return fail(CatalogError::unknown_table("clock_list"));
     const ClockSaving saving(backend, head, rights, now);
     db::PooledConnection pooled = NUV_TRY(backend.pool().acquire());

@@ -28,7 +28,7 @@ using FirstValues = std::map<std::pair<std::int64_t, std::string>, std::string>;
 CatalogResult<FirstValues> first_values(const Backend& backend, db::Connection& conn,
                                         std::span<const std::int64_t> ids) {
     FirstValues values;
-    if (!table_exists(backend.prefix(), backend.present_tables(), "filters_detail")) return values;
+    if (!backend.has_table("filters_detail")) return values;
     db::Rows rows = NUV_TRY(conn.query("SELECT IDFilter, UPPER(Element) AS Element, ValueFrom FROM " +
                                        table_sql_name(backend.prefix(), "filters_detail") + " WHERE " +
                                        db::ids_in_condition("IDFilter", ids) +
@@ -46,7 +46,9 @@ CatalogResult<FirstValues> first_values(const Backend& backend, db::Connection& 
 // reading of the filters themselves fails.
 CatalogResult<std::int64_t> average_length_of(Backend& backend, db::Connection& conn, std::int64_t id) {
     const auto filter = NUV_TRY(filter_db::load_filter(backend, id));
-    if (!filter || !table_exists(backend.prefix(), backend.present_tables(), filter->table_element)) return 0;
+    // The filter's table as the filter stores it.
+    const std::optional<TableRef> table = filter ? TableRef::named(filter->table_element) : std::nullopt;
+    if (!table || !backend.has_table(*table)) return 0;
     const auto contained = NUV_TRY(filter_db::contained_filters(backend, filter->details));
     const auto condition =
         filters::filter_condition(filter->details, filters::cached_details(contained), backend.literal_escapes());

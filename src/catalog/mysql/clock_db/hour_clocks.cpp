@@ -11,7 +11,7 @@ namespace nuv::catalog::mysql::clock_db {
 
 CatalogResult<std::map<std::int64_t, std::string>> clock_names(Backend& backend, std::span<const std::int64_t> ids) {
     std::map<std::int64_t, std::string> names;
-    if (ids.empty() || !table_exists(backend.prefix(), backend.present_tables(), "clock_list")) return names;
+    if (ids.empty() || !backend.has_table("clock_list")) return names;
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
     db::Rows rows = NUV_TRY(conn->query("SELECT CAST(ID AS SIGNED) AS ID, Name FROM " +
                                         table_sql_name(backend.prefix(), "clock_list") + " WHERE " +
@@ -25,7 +25,7 @@ CatalogResult<std::map<std::int64_t, std::string>> clock_names(Backend& backend,
 CatalogResult<std::vector<PlaylistRadioFile>> playlist_radio_files(Backend& backend, std::string_view channel,
                                                                    domain::Date day) {
     std::vector<PlaylistRadioFile> files;
-    if (!table_exists(backend.prefix(), backend.present_tables(), "playlist")) return files;
+    if (!backend.has_table("playlist")) return files;
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
     const domain::DateTime midnight{day.year, day.month, day.day, 0, 0, 0, 0};
     db::Rows rows = NUV_TRY(conn->query("SELECT ClockBeginHour, RadioFileaudio FROM " +

@@ -9,8 +9,8 @@ namespace nuv::catalog::mysql::clock_db {
 CatalogResult<PeerChannels> peer_channels(const Backend& backend, std::string_view channel) {
     const ChannelSelection selection = NUV_TRY(resolve_channel(backend.channels(), channel));
     if (!selection.channel) return PeerChannels{};
-    return chcopy::peer_channels_of(backend.channels(), *selection.channel, [&](std::string_view table) {
-        return table_exists(backend.prefix(), backend.present_tables(), table);
+    return chcopy::peer_channels_of(backend.channels(), *selection.channel, [&](TableRef table) {
+        return backend.has_table(table);
     });
 }
 

@@ -11,8 +11,8 @@ namespace nuv::catalog::mysql::clock_db {
 
 CatalogResult<std::optional<ClockFull>> read_show_clock(Backend& backend, std::int64_t id) {
     const std::string& prefix = backend.prefix();
-    if (!table_exists(prefix, backend.present_tables(), "shows") ||
-        !table_exists(prefix, backend.present_tables(), "shows_clock_element"))
+    if (!backend.has_table("shows") ||
+        !backend.has_table("shows_clock_element"))
         return std::optional<ClockFull>();
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
     ClockFull clock;

@@ -11,7 +11,7 @@
 namespace nuv::catalog::mysql::clock_db {
 
 CatalogResult<std::int64_t> time_signal_length(Backend& backend, std::string_view category) {
-    if (category.empty() || !table_exists(backend.prefix(), backend.present_tables(), "clips")) return 0;
+    if (category.empty() || !backend.has_table("clips")) return 0;
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
     const auto columns = db::schema::show_columns(*conn, plain_sql_name(backend.prefix(), "clips"));
     if (!columns || !db::schema::find_column(*columns, "Category") || !db::schema::find_column(*columns, "GroupName"))

@@ -139,8 +139,8 @@ CompositionRecord read_head(const db::Row& row, std::int64_t id) {
 
 std::optional<CompositionTables> composition_tables(const Backend& backend) {
     const std::string& prefix = backend.prefix();
-    if (!table_exists(prefix, backend.present_tables(), "compositions") ||
-        !table_exists(prefix, backend.present_tables(), "compositions_detail"))
+    if (!backend.has_table("compositions") ||
+        !backend.has_table("compositions_detail"))
         return std::nullopt;
     return CompositionTables{plain_sql_name(prefix, "compositions"), plain_sql_name(prefix, "compositions_detail")};
 }

@@ -12,7 +12,7 @@ Backend::Backend(Parts parts)
     : settings_(std::move(parts.settings)),
       channels_(std::move(parts.channels)),
       tables_(catalog_tables(settings_.prefix, parts.present_tables)),
-      present_tables_(std::move(parts.present_tables)),
+      found_(settings_.prefix, std::move(parts.present_tables)),
       translator_(std::move(parts.options.translator)),
       length_zeroes_(parts.options.length_zeroes),
       literal_escapes_(parts.literal_escapes),
@@ -22,11 +22,7 @@ std::string Backend::translate(std::string_view text) const {
     return translator_ ? translator_(text) : std::string(text);
 }
 
-void Backend::add_present_table(std::string sql_name) {
-    for (const std::string& present : present_tables_)
-        if (domain::equals_ascii_ci(present, sql_name)) return;
-    present_tables_.push_back(std::move(sql_name));
-}
+void Backend::add_present_table(std::string sql_name) { found_.add(std::move(sql_name)); }
 
 std::optional<ResolvedChannel> Backend::resolve_channel(std::string_view channel) const {
     auto selection = mysql::resolve_channel(channels_, channel);

@@ -5,6 +5,7 @@
 // one and hands it to its areas (mysql/core/areas.hpp), whose operations pass it to the
 // modules: a module's operation takes `Backend&` and what it needs of its request.
 
+#include "catalog/mysql/core/table_names.hpp"
 #include "catalog/tables_and_channels.hpp"
 #include "db/channels.hpp"
 #include "db/db_settings.hpp"
@@ -45,7 +46,13 @@ public:
     const std::string& prefix() const { return settings_.prefix; }
     db::Pool& pool() { return pool_; }
     const std::vector<db::Channel>& channels() const { return channels_; }
-    const std::vector<std::string>& present_tables() const { return present_tables_; }
+    // Whether the database has the table: the one question every module asks before it
+    // touches a table.
+    bool has_table(TableRef table) const { return found_.has(table); }
+    // The tables found, for a worker that asks on its own thread, and for the readers of
+    // stored SQL names.
+    const FoundTables& found_tables() const { return found_; }
+    const std::vector<std::string>& present_tables() const { return found_.sql_names(); }
     // The catalog's table list: the known tables present in the database.
     const std::vector<TableInfo>& tables() const { return tables_; }
     bool length_zeroes() const { return length_zeroes_; }
@@ -81,7 +88,7 @@ private:
     db::DbSettings settings_;
     std::vector<db::Channel> channels_;
     std::vector<TableInfo> tables_;
-    std::vector<std::string> present_tables_;
+    FoundTables found_;
     db::last_update::StampCache stamps_;
     std::map<std::string, Suggestions, std::less<>> suggestions_;
     std::function<std::string(std::string_view)> translator_;

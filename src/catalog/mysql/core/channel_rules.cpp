@@ -21,11 +21,8 @@ CatalogResult<ChannelSelection> resolve_channel(std::span<const db::Channel> cha
     return fail(CatalogError::database(fmt::format("canale {} non trovato", scope.acronym())));
 }
 
-namespace {
-
-// The condition on the column for the code, with the common rows when the channel uses them.
-std::optional<db::BoundSql> condition_of(const ChannelSelection& selection, std::optional<TableRef> table,
-                                         std::string_view column) {
+std::optional<db::BoundSql> channel_condition(const ChannelSelection& selection, TableRef table,
+                                              std::string_view column) {
     const std::string name(column);
     if (!selection.channel) {
         if (selection.common_only) return db::BoundSql{name + "=''", {}};
@@ -33,22 +30,11 @@ std::optional<db::BoundSql> condition_of(const ChannelSelection& selection, std:
     }
     const db::Channel& channel = *selection.channel;
     std::string code = channel.acronym;
-    if (const auto setting = table ? ref_channel_setting(*table) : std::nullopt) {
+    if (const auto setting = ref_channel_setting(table)) {
         if (auto ref = ref_setting(channel, *setting)) code = std::move(*ref);
     }
     return db::BoundSql{channel.use_common_channel ? "(" + name + "=? OR " + name + "='')" : name + "=?",
                         {domain::Value::text(std::move(code))}};
-}
-
-}  // namespace
-
-std::optional<db::BoundSql> channel_condition(const ChannelSelection& selection, TableRef table,
-                                              std::string_view column) {
-    return condition_of(selection, table, column);
-}
-
-std::optional<db::BoundSql> own_channel_condition(const ChannelSelection& selection, std::string_view column) {
-    return condition_of(selection, std::nullopt, column);
 }
 
 }  // namespace nuv::catalog::mysql

@@ -32,7 +32,4 @@ CatalogResult<ChannelSelection> resolve_channel(std::span<const db::Channel> cha
 std::optional<db::BoundSql> channel_condition(const ChannelSelection& selection, TableRef table,
                                               std::string_view column = "channel");
 
-// The same for a table no channel takes from another: the channel's own code.
-std::optional<db::BoundSql> own_channel_condition(const ChannelSelection& selection, std::string_view column = "channel");
-
 }  // namespace nuv::catalog::mysql

@@ -55,12 +55,12 @@ CatalogResult<Connected> connect(db::DbSettings settings, ChannelScope scope, Ca
 std::vector<std::string> compatibility_warnings(Backend& backend) {
     std::vector<std::string> warnings;
     const std::string& prefix = backend.prefix();
-    if (!table_exists(prefix, backend.present_tables(), "users"))
+    if (!backend.has_table("users"))
         warnings.push_back(fmt::format(
             "attenzione: la tabella {}_users non c'è: nessun utente, si entra senza login", prefix));
     auto conn = backend.pool().acquire();
     if (!conn) return warnings;
-    if (table_exists(prefix, backend.present_tables(), "userrights")) {
+    if (backend.has_table("userrights")) {
         const auto odd = rights_read_as_full(**conn, fmt::format("{}_userrights", prefix));
         if (odd && !odd->empty())
             warnings.push_back(fmt::format("attenzione: {} diritti in {}_userrights hanno un valore diverso da 0, 1 "

@@ -71,8 +71,15 @@ CatalogResult<void> check_table(std::span<const TableInfo> tables, TableRef tabl
     return fail(CatalogError::unknown_table(table.name()));
 }
 
-bool table_exists(std::string_view prefix, std::span<const std::string> present_tables, std::string_view name) {
-    return contains_ignore_case(present_tables, fmt::format("{}_{}", prefix, name));
+FoundTables::FoundTables(std::string prefix, std::vector<std::string> sql_names)
+    : prefix_(std::move(prefix)), sql_names_(std::move(sql_names)) {}
+
+bool FoundTables::has(TableRef table) const {
+    return contains_ignore_case(sql_names_, fmt::format("{}_{}", prefix_, table.name()));
+}
+
+void FoundTables::add(std::string sql_name) {
+    if (!contains_ignore_case(sql_names_, sql_name)) sql_names_.push_back(std::move(sql_name));
 }
 
 std::vector<std::string> existing_tables(const Backend& backend, std::span<const std::string_view> candidates) {

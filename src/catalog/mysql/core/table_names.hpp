@@ -45,8 +45,27 @@ std::vector<TableInfo> catalog_tables(std::string_view prefix, std::span<const s
 // UnknownTable with the table's name otherwise.
 CatalogResult<void> check_table(std::span<const TableInfo> tables, TableRef table);
 
-// Whether "{prefix}_{name}" is among the tables found, ASCII case folded.
-bool table_exists(std::string_view prefix, std::span<const std::string> present_tables, std::string_view name);
+// The tables of the catalog's prefix that the database has: found when the catalog connected,
+// with those the backend created since. What every read and write asks before it touches a
+// table (Backend::has_table); a copy answers on a worker's own thread.
+class FoundTables {
+public:
+    FoundTables() = default;
+    // The prefix and the SQL names found, in lower case.
+    FoundTables(std::string prefix, std::vector<std::string> sql_names);
+
+    // Whether the database has the table under the prefix.
+    bool has(TableRef table) const;
+
+    const std::string& prefix() const { return prefix_; }
+    const std::vector<std::string>& sql_names() const { return sql_names_; }
+    // A table created after the tables were found; its SQL name in lower case, once.
+    void add(std::string sql_name);
+
+private:
+    std::string prefix_;
+    std::vector<std::string> sql_names_;
+};
 
 // The unquoted SQL names of the candidates that are present, in the candidates' order.
 std::vector<std::string> existing_tables(const Backend& backend, std::span<const std::string_view> candidates);

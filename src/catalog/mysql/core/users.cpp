@@ -52,13 +52,11 @@ db::DbResult<std::vector<StoredRight>> read_rights(db::Connection& conn, std::st
 
 }  // namespace
 
-CatalogResult<RightsSnapshot> read_users_and_rights(db::Connection& conn, std::string_view prefix,
-                                                    std::span<const std::string> present_tables) {
+CatalogResult<RightsSnapshot> read_users_and_rights(db::Connection& conn, const FoundTables& found) {
     RightsSnapshot snapshot;
-    if (table_exists(prefix, present_tables, "users"))
-        snapshot.users = NUV_TRY(read_users(conn, fmt::format("{}_users", prefix)));
-    if (table_exists(prefix, present_tables, "userrights")) {
-        for (auto& stored : NUV_TRY(read_rights(conn, fmt::format("{}_userrights", prefix))))
+    if (found.has("users")) snapshot.users = NUV_TRY(read_users(conn, fmt::format("{}_users", found.prefix())));
+    if (found.has("userrights")) {
+        for (auto& stored : NUV_TRY(read_rights(conn, fmt::format("{}_userrights", found.prefix()))))
             snapshot.rights.push_back(std::move(stored.right));
     }
     return snapshot;
@@ -75,7 +73,7 @@ db::DbResult<std::vector<std::string>> rights_read_as_full(db::Connection& conn,
 
 CatalogResult<RightsSnapshot> read_users_and_rights(Backend& backend) {
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
-    return read_users_and_rights(*conn, backend.prefix(), backend.present_tables());
+    return read_users_and_rights(*conn, backend.found_tables());
 }
 
 }  // namespace nuv::catalog::mysql

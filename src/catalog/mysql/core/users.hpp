@@ -2,6 +2,7 @@
 // Users and rights as the users and userrights tables hold them.
 
 #include "catalog/catalog_error.hpp"
+#include "catalog/mysql/core/table_names.hpp"
 #include "catalog/setup/rights_snapshot.hpp"
 #include "db/connection.hpp"
 
@@ -16,8 +17,7 @@ class Backend;
 
 // Both tables whole, ordered by the server; a table the database lacks gives an empty list
 // without a statement.
-CatalogResult<RightsSnapshot> read_users_and_rights(db::Connection& conn, std::string_view prefix,
-                                                    std::span<const std::string> present_tables);
+CatalogResult<RightsSnapshot> read_users_and_rights(db::Connection& conn, const FoundTables& found);
 // The same on a connection of the backend's pool.
 CatalogResult<RightsSnapshot> read_users_and_rights(Backend& backend);
 

@@ -62,7 +62,7 @@ CatalogResult<std::vector<LogEntry>> propagate_playlist_edit(Backend& backend, s
                                                              const domain::Date& day,
                                                              std::span<const DailyRow> rows,
                                                              std::string_view update_name) {
-    if (!table_exists(backend.prefix(), backend.present_tables(), "playlist")) return std::vector<LogEntry>();
+    if (!backend.has_table("playlist")) return std::vector<LogEntry>();
     const std::string playlist_name = plain_sql_name(backend.prefix(), "playlist");
     const std::string playlist = db::quote_ident(playlist_name);
     const std::string channels = table_sql_name(backend.prefix(), "channel");

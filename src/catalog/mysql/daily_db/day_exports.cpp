@@ -35,7 +35,7 @@ domain::Date date_of(const domain::DateTime& value) { return {value.year, value.
 
 CatalogResult<std::vector<BlockBeginNote>> block_begin_notes(Backend& backend, std::string_view channel) {
     std::vector<BlockBeginNote> notes;
-    if (!table_exists(backend.prefix(), backend.present_tables(), "playlist")) return notes;
+    if (!backend.has_table("playlist")) return notes;
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
     db::Rows rows = NUV_TRY(conn->query(
         fmt::format("SELECT Title, DT_Element FROM {} WHERE Table_Element='NOTE' AND Title LIKE 'BLOCKBEGIN%' "
@@ -55,7 +55,7 @@ CatalogResult<std::vector<BlockBeginNote>> block_begin_notes(Backend& backend, s
 CatalogResult<std::vector<MirrorBlock>> playlist_blocks(Backend& backend, std::string_view channel,
                                                         const domain::Date& first_day) {
     std::vector<MirrorBlock> blocks;
-    if (!table_exists(backend.prefix(), backend.present_tables(), "playlist")) return blocks;
+    if (!backend.has_table("playlist")) return blocks;
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
     db::Rows rows = NUV_TRY(conn->query(
         fmt::format("SELECT DISTINCT DT_Element, Title FROM {} WHERE Table_Element=? AND BlockType=? AND "
@@ -74,7 +74,7 @@ CatalogResult<std::vector<MirrorBlock>> playlist_blocks(Backend& backend, std::s
 
 CatalogResult<void> set_playlist_exported(Backend& backend, std::string_view channel, const domain::Date& day,
                                           const domain::DateTime& exported) {
-    if (!table_exists(backend.prefix(), backend.present_tables(), "playlist_status")) return {};
+    if (!backend.has_table("playlist_status")) return {};
     const std::string table = table_sql_name(backend.prefix(), "playlist_status");
     const std::string date = db::format_date(day);
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());

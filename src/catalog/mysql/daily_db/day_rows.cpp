@@ -201,7 +201,7 @@ CatalogResult<std::vector<RowMap>> playlist_element_refs(Backend& backend, std::
 CatalogResult<std::vector<DailyRow>> read_playlist(Backend& backend, std::string_view channel,
                                                    const domain::Date& day) {
     std::vector<DailyRow> records;
-    if (!table_exists(backend.prefix(), backend.present_tables(), "playlist")) return records;
+    if (!backend.has_table("playlist")) return records;
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
     {
         const std::string day_text = db::format_date(day);

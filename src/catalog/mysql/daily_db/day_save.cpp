@@ -208,11 +208,11 @@ struct DayTables {
 
 CatalogResult<DayTables> day_tables(const Backend& backend) {
     const std::string& prefix = backend.prefix();
-    if (!table_exists(prefix, backend.present_tables(), "playlist"))
+    if (!backend.has_table("playlist"))
         return fail(CatalogError::unknown_table("playlist"));
     DayTables tables;
     tables.playlist = plain_sql_name(prefix, "playlist");
-    if (table_exists(prefix, backend.present_tables(), "playlist_status"))
+    if (backend.has_table("playlist_status"))
         tables.status = plain_sql_name(prefix, "playlist_status");
     tables.transmitted = plain_sql_name(prefix, "transmitted");
     return tables;

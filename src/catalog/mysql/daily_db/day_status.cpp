@@ -14,7 +14,7 @@ CatalogResult<std::vector<PlaylistStatusRecord>> playlist_statuses(Backend& back
                                                                    const domain::Date& first,
                                                                    const domain::Date& last) {
     std::vector<PlaylistStatusRecord> records;
-    if (!table_exists(backend.prefix(), backend.present_tables(), "playlist_status")) return records;
+    if (!backend.has_table("playlist_status")) return records;
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
     const std::string from = db::format_date(first);
     const std::string to = db::format_date(last);

@@ -16,10 +16,6 @@ namespace nuv::catalog::mysql::daily_db {
 
 namespace {
 
-bool present(const Backend& backend, std::string_view table) {
-    return table_exists(backend.prefix(), backend.present_tables(), table);
-}
-
 // The rows of "SELECT * FROM {table} WHERE {condition} ORDER BY ID", the condition's
 // values bound.
 CatalogResult<std::vector<RowMap>> select_rows(db::Connection& conn, std::string_view table,
@@ -50,8 +46,10 @@ std::string_view segment_order(std::string_view table) {
 
 CatalogResult<std::vector<RowMap>> rows_by_column(Backend& backend, std::string_view table,
                                                   std::string_view column, std::span<const std::int64_t> values) {
-    const std::string lowered = domain::ascii_lower(table);
-    if (values.empty() || !present(backend, lowered)) return std::vector<RowMap>();
+    // The table as the caller names it (a clock's element word, a catalog name).
+    const std::optional<TableRef> named = TableRef::named(table);
+    if (values.empty() || !named || !backend.has_table(*named)) return std::vector<RowMap>();
+    const std::string_view lowered = named->name();
     const std::string quoted_column = db::quote_ident(column);
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
     db::Rows rows = NUV_TRY(conn->query(fmt::format("SELECT * FROM {} WHERE {} IN ({}) ORDER BY {}{}",
@@ -63,7 +61,7 @@ CatalogResult<std::vector<RowMap>> rows_by_column(Backend& backend, std::string_
 CatalogResult<std::vector<ElementFile>> element_files(Backend& backend, std::span<const TableIds> requests) {
     std::vector<ElementFile> files;
     for (const TableIds& request : requests) {
-        if (request.ids.empty() || !present(backend, request.table.name())) continue;
+        if (request.ids.empty() || !backend.has_table(request.table)) continue;
         const std::optional<TableRef> parent = segment_parent(request.table);
         const std::string quoted = table_sql_name(backend.prefix(), request.table.name());
         const std::string sql =
@@ -91,7 +89,7 @@ CatalogResult<std::vector<RowMap>> find_by_keys(Backend& backend, std::string_vi
                                                 const ElementKeys& keys, bool include_common) {
     const std::string_view name = table.name();
     if (keys.codes.empty() && keys.code_tracks.empty() && keys.titles.empty()) return std::vector<RowMap>();
-    if (!present(backend, name)) return std::vector<RowMap>();
+    if (!backend.has_table(table)) return std::vector<RowMap>();
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
 
     std::vector<db::BoundSql> conditions;
@@ -115,7 +113,7 @@ CatalogResult<std::vector<RowMap>> find_by_keys(Backend& backend, std::string_vi
 
 CatalogResult<std::vector<RowMap>> rows_in_category(Backend& backend, std::string_view channel, TableRef table,
                                                     std::string_view category) {
-    if (!present(backend, table.name())) return std::vector<RowMap>();
+    if (!backend.has_table(table)) return std::vector<RowMap>();
     db::BoundSql condition{"UPPER(Category)=? AND ", {domain::Value::text(std::string(category))}};
     condition += channel_clause(backend, channel, table, false);
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());

@@ -14,22 +14,11 @@
 
 namespace nuv::catalog::mysql::daily_db {
 
-namespace filter_lookups {
-namespace {
-
-bool present(const Backend& backend, std::string_view table) {
-    return table_exists(backend.prefix(), backend.present_tables(), table);
-}
-
-}  // namespace
-
-}  // namespace filter_lookups
-
 CatalogResult<std::vector<FilterErrorCount>> filter_error_counts(Backend& backend, std::string_view channel,
                                                                  const domain::Date& first, const domain::Date& last,
                                                                  std::int64_t first_hour, std::uint64_t last_hour) {
     std::vector<FilterErrorCount> counts;
-    if (!filter_lookups::present(backend, "playlist")) return counts;
+    if (!backend.has_table("playlist")) return counts;
     // The column is signed: the largest unsigned hour, the caller's "no limit", would wrap
     // to -1 and count nothing.
     constexpr auto kLargest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
@@ -54,7 +43,7 @@ CatalogResult<std::vector<FilterErrorCount>> filter_error_counts(Backend& backen
 
 CatalogResult<FilterNames> filter_names(Backend& backend, std::span<const std::int64_t> ids) {
     FilterNames names;
-    if (ids.empty() || !filter_lookups::present(backend, "filters")) return names;
+    if (ids.empty() || !backend.has_table("filters")) return names;
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
     db::Rows rows = NUV_TRY(conn->query(fmt::format("SELECT ID, Description FROM {} WHERE {}",
                                                     table_sql_name(backend.prefix(), "filters"),
@@ -69,7 +58,7 @@ CatalogResult<std::vector<std::int64_t>> replace_filters(Backend& backend, std::
     std::vector<std::int64_t> found;
     std::vector<std::int64_t> asked;
     std::copy_if(ids.begin(), ids.end(), std::back_inserter(asked), [](std::int64_t id) { return id >= 0; });
-    if (asked.empty() || !filter_lookups::present(backend, "filters")) return found;
+    if (asked.empty() || !backend.has_table("filters")) return found;
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
     db::Rows rows = NUV_TRY(
         conn->query(fmt::format("SELECT ID FROM {} WHERE {} AND Description LIKE 'REPLACE%' ORDER BY ID",
@@ -82,7 +71,7 @@ CatalogResult<std::vector<std::int64_t>> replace_filters(Backend& backend, std::
 CatalogResult<std::vector<std::string>> commercial_codes(Backend& backend, std::string_view channel,
                                                          std::string_view category) {
     std::vector<std::string> codes;
-    if (category.empty() || !filter_lookups::present(backend, "commercials")) return codes;
+    if (category.empty() || !backend.has_table("commercials")) return codes;
     const std::string sql = fmt::format("SELECT CODE FROM {} WHERE Channel=? AND Category=? ORDER BY ID",
                                         table_sql_name(backend.prefix(), "commercials"));
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
@@ -99,7 +88,7 @@ CatalogResult<std::vector<std::string>> commercial_codes(Backend& backend, std::
 CatalogResult<std::vector<CommercialCodeRecord>> commercials_by_code(Backend& backend, std::string_view channel,
                                                                      std::span<const std::string> codes) {
     std::vector<CommercialCodeRecord> records;
-    if (codes.empty() || !filter_lookups::present(backend, "commercials")) return records;
+    if (codes.empty() || !backend.has_table("commercials")) return records;
     db::BoundSql condition{"(Channel=? OR Channel='') AND ", {domain::Value::text(std::string(channel))}};
     condition += db::sql_in_condition("Code", std::vector<std::string>(codes.begin(), codes.end()));
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());

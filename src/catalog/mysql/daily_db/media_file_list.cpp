@@ -129,7 +129,7 @@ CatalogResult<MediaFilePage> media_file_page(Backend& backend, std::optional<std
     ChannelSelection selection;
     if (channel) selection = NUV_TRY(resolve_channel(backend.channels(), *channel));
     const auto present = [&](std::optional<TableRef> name) {
-        return !name || table_exists(backend.prefix(), backend.present_tables(), name->name());
+        return !name || backend.has_table(*name);
     };
     MediaFilePage page;
     MediaFileCursor at = from;

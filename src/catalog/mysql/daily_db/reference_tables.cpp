@@ -28,7 +28,7 @@ SourceRecord source_record(const db::Row& row) {
 
 CatalogResult<std::vector<ColorRecord>> colors(Backend& backend) {
     std::vector<ColorRecord> colors;
-    if (!table_exists(backend.prefix(), backend.present_tables(), "colors")) return colors;
+    if (!backend.has_table("colors")) return colors;
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
     db::Rows rows =
         NUV_TRY(conn->query(fmt::format("SELECT * FROM {} ORDER BY ID", table_sql_name(backend.prefix(), "colors"))));
@@ -48,7 +48,7 @@ CatalogResult<std::vector<ColorRecord>> colors(Backend& backend) {
 
 CatalogResult<std::vector<SourceRecord>> sources(Backend& backend) {
     std::vector<SourceRecord> sources;
-    if (!table_exists(backend.prefix(), backend.present_tables(), "source")) return sources;
+    if (!backend.has_table("source")) return sources;
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
     db::Rows rows =
         NUV_TRY(conn->query(fmt::format("SELECT * FROM {} ORDER BY ID", table_sql_name(backend.prefix(), "source"))));
@@ -64,8 +64,8 @@ CatalogResult<std::vector<TemplateHourElement>> template_hour_elements(Backend& 
     std::vector<TemplateHourElement> elements;
     if (template_name.empty()) return elements;
     const std::string& prefix = backend.prefix();
-    for (std::string_view table : {"template", "template_week", "clock_element"})
-        if (!table_exists(prefix, backend.present_tables(), table)) return elements;
+    for (const TableRef table : {TableRef("template"), TableRef("template_week"), TableRef("clock_element")})
+        if (!backend.has_table(table)) return elements;
 
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
     // The first week row by ID decides when two name the same hour.
@@ -95,7 +95,7 @@ CatalogResult<std::vector<TemplateHourElement>> template_hour_elements(Backend& 
 
 CatalogResult<std::vector<AlternativeRecord>> alternatives(Backend& backend, std::span<const std::string> channels) {
     std::vector<AlternativeRecord> alternatives;
-    if (!table_exists(backend.prefix(), backend.present_tables(), "alternative")) return alternatives;
+    if (!backend.has_table("alternative")) return alternatives;
     // The common channel first, then each acronym: one placeholder each.
     std::string placeholders = "?";
     std::vector<db::Param> params{std::string_view()};
@@ -130,8 +130,8 @@ CatalogResult<std::vector<AlternativeRecord>> alternatives(Backend& backend, std
 
 std::optional<std::string> calendar_events(Backend& backend, std::string_view channel, const domain::Date& date) {
     const std::string& prefix = backend.prefix();
-    for (std::string_view table : {"calendar_events", "template"})
-        if (!table_exists(prefix, backend.present_tables(), table)) return std::nullopt;
+    for (const TableRef table : {TableRef("calendar_events"), TableRef("template")})
+        if (!backend.has_table(table)) return std::nullopt;
     auto conn = backend.pool().acquire();
     if (!conn) return std::nullopt;
     auto rows = (*conn)->query(

@@ -76,9 +76,6 @@ private:
     CatalogResult<void> delete_links(db::Connection& conn, std::int64_t id, const Record& record,
                                      const SourceRoots& roots);
 
-    bool present(std::string_view table) const {
-        return table_exists(backend_.prefix(), backend_.present_tables(), table);
-    }
     void log(std::string channel, std::string text) {
         trail_.log(std::move(channel), std::move(text), kDeleteLogKind);
     }
@@ -107,8 +104,8 @@ std::vector<UsageScanTable> Deletion::kept_scan_tables() {
                                                                            : "Source";
     std::vector<UsageScanTable> kept;
     for (const UsageScanTable& scan : usage_scan_tables(usage)) {
-        if (!present(scan.table)) continue;
-        if (table_has_column(backend_, fmt::format("{}_{}", backend_.prefix(), scan.table), column))
+        if (!backend_.has_table(scan.table)) continue;
+        if (table_has_column(backend_, fmt::format("{}_{}", backend_.prefix(), scan.table.name()), column))
             kept.push_back(scan);
     }
     return kept;
@@ -124,7 +121,7 @@ UsageLabels Deletion::usage_labels(std::span<const UsageScanTable> scans) const 
 
 CatalogResult<SourceRoots> Deletion::read_sources(db::Connection& conn) {
     SourceRoots roots;
-    if (!present("source")) return roots;
+    if (!backend_.has_table("source")) return roots;
     db::Rows rows =
         NUV_TRY(conn.query(fmt::format("SELECT ID, Path FROM {}", table_sql_name(backend_.prefix(), "source"))));
     const db::ColumnRef id = rows.column("ID");
@@ -204,8 +201,8 @@ CatalogResult<void> Deletion::delete_links(db::Connection& conn, std::int64_t id
                                            const SourceRoots& roots) {
     std::string channel = record.channel;
     for (const LinkRule& link : plan_.links) {
-        if (!present(link.table)) continue;
-        const std::string link_sql = fmt::format("{}_{}", backend_.prefix(), link.table);
+        if (!backend_.has_table(link.table)) continue;
+        const std::string link_sql = fmt::format("{}_{}", backend_.prefix(), link.table.name());
         const std::string condition = expand_link_condition(link, backend_.prefix(), table_, id);  // as logged
         const db::BoundSql bound = bound_link_condition(link, backend_.prefix(), table_, id);
         const std::vector<db::Param> params = bound.params();
@@ -236,7 +233,7 @@ CatalogResult<void> Deletion::delete_links(db::Connection& conn, std::int64_t id
             NUV_TRY(conn.execute(fmt::format("DELETE FROM {} WHERE {}", db::quote_ident(link_sql), bound.sql), params));
         if (removed == 0) continue;
         log(channel, fmt::format("Remove element to link table {} {} Rows removed {}", link_sql, condition, removed));
-        if (const std::optional<TableRef> named = TableRef::named(link.table); named && stamps_channel(*named)) {
+        if (stamps_channel(link.table)) {
             if (channel.empty()) channel = "CMN";
             trail_.stamp_channel(link_sql, channel);
         }

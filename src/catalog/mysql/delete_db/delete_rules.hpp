@@ -20,7 +20,7 @@ namespace nuv::catalog::mysql {
 // "{table}" (the record table's SQL name) and "{p}" (the database prefix). With a parent
 // table, the link rows are segments whose media and images are read before they go.
 struct LinkRule {
-    std::string_view table;  // base name, without the prefix
+    TableRef table;
     std::string_view condition;
     std::optional<std::string_view> parent;
 

@@ -36,9 +36,6 @@ private:
     db::DbResult<void> columns(std::string_view column);
     db::DbResult<void> lists();
 
-    bool present(std::string_view table) const {
-        return table_exists(backend_.prefix(), backend_.present_tables(), table);
-    }
     std::string sql_name(std::string_view table) const { return table_sql_name(backend_.prefix(), table); }
     // "?,?,..." bound to the ids in decimal, for columns that hold ids as text.
     db::BoundSql id_texts() const {
@@ -110,20 +107,20 @@ db::DbResult<void> UsageSearch::placements() {
     const bool element = query_.usage_class.kind == UsageKind::Element;
     const domain::Value table_name = domain::Value::text(std::string(query_.table_sql_name));
     std::vector<db::BoundSql> statements;
-    if (present("clock_element") && present("clock_list"))
+    if (backend_.has_table("clock_element") && backend_.has_table("clock_list"))
         statements.push_back(
             {fmt::format("SELECT 'Clock' AS kind, a.ID_ELEMENT AS id_element, b.NAME AS description FROM {} a LEFT "
                          "JOIN {} b ON b.ID=a.ID_CLOCK WHERE (a.ID_ELEMENT IN ({})) AND a.TABLE_ELEMENT=?",
                          sql_name("clock_element"), sql_name("clock_list"), id_list_),
              {table_name}});
-    if (element && present("playlist"))
+    if (element && backend_.has_table("playlist"))
         statements.push_back(
             {fmt::format("SELECT 'Playlist', ID_ELEMENT, LEFT(DT_ELEMENT,10) FROM {} WHERE DT_ELEMENT>='{}' AND "
                          "(ID_ELEMENT IN ({})) AND TABLE_ELEMENT=?",
                          sql_name("playlist"), db::format_date(domain::add_seconds(query_.reference_time, -86400)),
                          id_list_),
              {table_name}});
-    if (!element && present("filters_detail")) {
+    if (!element && backend_.has_table("filters_detail")) {
         db::BoundSql filters{fmt::format("SELECT 'Filter', a.VALUEFROM, b.DESCRIPTION FROM {} a LEFT JOIN {} b ON "
                                          "b.ID=a.IDFILTER WHERE (a.VALUEFROM IN (",
                                          sql_name("filters_detail"), sql_name("filters")),
@@ -173,15 +170,15 @@ db::DbResult<void> UsageSearch::rule_lists() {
     struct Holder {
         std::string_view kind;
         std::string_view description;
-        std::string_view table;
+        TableRef table;
     };
     static constexpr std::array<Holder, 3> kHolders = {
         {{"Filter", "DESCRIPTION", "filters"}, {"Clock", "NAME", "clock_list"}, {"Template", "NAME", "template"}}};
     std::vector<std::string> statements;
     for (const Holder& holder : kHolders)
-        if (present(holder.table))
+        if (backend_.has_table(holder.table))
             statements.push_back(fmt::format("SELECT '{}' AS kind, {} AS description, RulesList FROM {} WHERE {}",
-                                             holder.kind, holder.description, sql_name(holder.table), condition));
+                                             holder.kind, holder.description, sql_name(holder.table.name()), condition));
     if (statements.empty()) return {};
 
     struct Listed {
@@ -201,7 +198,7 @@ db::DbResult<void> UsageSearch::rule_lists() {
 }
 
 db::DbResult<void> UsageSearch::week_grids() {
-    if (!present("template_week") || !present("template")) return {};
+    if (!backend_.has_table("template_week") || !backend_.has_table("template")) return {};
     db::Rows rows = NUV_TRY(conn_.query(
         fmt::format("SELECT CAST(w.ID_Clock AS SIGNED) AS id_clock, t.NAME AS name FROM {} w LEFT JOIN {} t ON "
                     "t.ID=w.ID_Template WHERE w.ID_Clock IN ({})",
@@ -219,7 +216,7 @@ db::DbResult<void> UsageSearch::week_grids() {
 }
 
 db::DbResult<void> UsageSearch::calendar() {
-    if (!present("calendar_events")) return {};
+    if (!backend_.has_table("calendar_events")) return {};
     db::Rows rows = NUV_TRY(
         conn_.query(fmt::format("SELECT CAST(ID_Element AS SIGNED) AS id_element, StartAt, EndAt FROM {} WHERE "
                                 "EventType=0 AND ID_Element IN ({}) ORDER BY StartAt",
@@ -248,7 +245,7 @@ db::DbResult<void> UsageSearch::columns(std::string_view column) {
         db::Rows rows = NUV_TRY(conn_.query(
             fmt::format("SELECT TRIM(CAST({0} AS CHAR)) AS id_element, {1} AS description FROM {2} WHERE "
                         "TRIM(CAST({0} AS CHAR)) IN ({3})",
-                        searched, db::quote_ident(scan.description_column), sql_name(scan.table), ids.sql),
+                        searched, db::quote_ident(scan.description_column), sql_name(scan.table.name()), ids.sql),
             params));
         const db::ColumnRef element = rows.column("id_element");
         const db::ColumnRef description = rows.column("description");
@@ -290,7 +287,7 @@ db::DbResult<void> UsageSearch::lists() {
     for (const UsageScanTable& scan : query_.scan_tables) {
         std::vector<std::string> stored;
         db::Rows rows = NUV_TRY(conn_.query(
-            fmt::format("SELECT {} AS list FROM {} WHERE {}", column, sql_name(scan.table), condition.sql),
+            fmt::format("SELECT {} AS list FROM {} WHERE {}", column, sql_name(scan.table.name()), condition.sql),
             condition_params));
         const db::ColumnRef list = rows.column("list");
         for (db::Row row : rows) stored.push_back(db::column_text(row, list).value_or(""));

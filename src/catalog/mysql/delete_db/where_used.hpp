@@ -6,6 +6,7 @@
 // reads, on the deletion's own connection, with a few statements whose number does not
 // grow with the number of records.
 
+#include "catalog/tables/table_ref.hpp"
 #include "db/connection.hpp"
 #include "domain/date_time.hpp"
 
@@ -44,7 +45,7 @@ struct UsageClass {
 // A table searched by the column and list searches: its base name (no prefix), the key of
 // its label, and the column that names one of its records in the usage text.
 struct UsageScanTable {
-    std::string_view table;
+    TableRef table;
     std::string_view caption;
     std::string_view description_column;
 

@@ -331,7 +331,7 @@ CatalogResult<extdata::ExternalRowWritten> write_external_rows(Backend& backend,
     const auto columns = NUV_TRY(db::schema::show_columns(*pooled, sql_name));
     const std::vector<FieldValue> values = NUV_TRY(check_text_lengths(columns, request.values));
     const bool artists_count = table == "songs" && request.artists &&
-                               table_exists(backend.prefix(), backend.present_tables(), "songs_artist");
+                               backend.has_table("songs_artist");
 
     extdata::ExternalRowWritten written;
     written.statement = extdata_ops::logged_statement(quoted, values, request);

@@ -10,12 +10,12 @@
 namespace nuv::catalog::mysql::filter_db {
 
 std::vector<db::BoundSql> distinct_values(const Backend& backend, db::Connection& conn,
-                                          std::span<const std::string_view> tables, std::string_view column,
+                                          std::span<const TableRef> tables, std::string_view column,
                                           const DistinctOptions& options) {
     std::vector<db::BoundSql> statements;
-    for (std::string_view table : tables) {
-        if (!table_exists(backend.prefix(), backend.present_tables(), table)) continue;
-        const std::string sql_table = backend.prefix() + "_" + std::string(table);
+    for (const TableRef table : tables) {
+        if (!backend.has_table(table)) continue;
+        const std::string sql_table = backend.prefix() + "_" + std::string(table.name());
         const auto columns = db::schema::show_columns(conn, sql_table);
         if (!columns) continue;
         const db::schema::ColumnDef* found = db::schema::find_column(*columns, column);
@@ -25,8 +25,7 @@ std::vector<db::BoundSql> distinct_values(const Backend& backend, db::Connection
                                    " AS V FROM " + db::quote_ident(sql_table) + " WHERE ",
                                {}};
         if (options.channel && db::schema::find_column(*columns, "channel")) {
-            const std::optional<TableRef> named = TableRef::named(table);
-            if (auto condition = named ? channel_condition(*options.channel, *named) : own_channel_condition(*options.channel)) {
+            if (auto condition = channel_condition(*options.channel, table)) {
                 statement += *condition;
                 statement.sql += " AND ";
             }
@@ -49,8 +48,11 @@ CatalogResult<std::vector<std::string>> field_values(Backend& backend, std::stri
     options.containing = std::string(domain::trim_white_space(search));
     options.channel = NUV_TRY(resolve_channel(backend.channels(), channel));
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
-    const std::vector<std::string_view> names(tables.begin(), tables.end());
-    const std::vector<db::BoundSql> parts = distinct_values(backend, *conn, names, field, options);
+    // The tables the client names; one that is no table of the catalog has no values.
+    std::vector<TableRef> named;
+    for (const std::string& table : tables)
+        if (const std::optional<TableRef> known = TableRef::named(table)) named.push_back(*known);
+    const std::vector<db::BoundSql> parts = distinct_values(backend, *conn, named, field, options);
     std::vector<std::string> values;
     if (parts.empty()) return values;
     db::BoundSql statement = db::join(parts, " UNION ");

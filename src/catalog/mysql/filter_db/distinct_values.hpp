@@ -40,7 +40,7 @@ struct DistinctOptions {
 // spells it); empty values and NULL left out. Tables missing, or whose columns cannot be
 // read, are passed over. Columns are read on the caller's connection.
 std::vector<db::BoundSql> distinct_values(const Backend& backend, db::Connection& conn,
-                                          std::span<const std::string_view> tables, std::string_view column,
+                                          std::span<const TableRef> tables, std::string_view column,
                                           const DistinctOptions& options = {});
 
 // The distinct non-empty values of the field over the tables, for the channel, containing

@@ -41,8 +41,9 @@ CatalogResult<std::map<std::int64_t, std::vector<FilterDetail>>> contained_filte
 
 CatalogResult<FilterPreview> apply_filter(Backend& backend, std::string_view channel, std::string_view table,
                                           std::span<const FilterDetail> details, std::uint64_t preview) {
-    if (!table_exists(backend.prefix(), backend.present_tables(), table))
-        return fail(CatalogError::unknown_table(table));
+    // The filter's table as it is stored with the filter (its archive).
+    const std::optional<TableRef> named = TableRef::named(table);
+    if (!named || !backend.has_table(*named)) return fail(CatalogError::unknown_table(table));
     const auto loaded = NUV_TRY(contained_filters(backend, details));
     auto condition = filters::filter_condition(details, filters::cached_details(loaded), backend.literal_escapes());
     if (!condition) return fail(CatalogError::composed(condition.error().message()));
@@ -56,9 +57,7 @@ CatalogResult<FilterPreview> apply_filter(Backend& backend, std::string_view cha
 
     std::vector<db::BoundSql> parts;
     if (!condition->empty()) parts.push_back({"(" + *condition + ")", {}});
-    // The filter's table as stored with it (its archive).
-    const std::optional<TableRef> named = TableRef::named(table);
-    if (auto own = named ? channel_condition(selection, *named) : own_channel_condition(selection))
+    if (auto own = channel_condition(selection, *named))
         parts.push_back(std::move(*own));
     // Hidden elements are never offered, so they never count.
     if (const auto* hide = db::schema::find_column(columns, "Hide"))

@@ -23,8 +23,8 @@ db::BoundSql channel_rows(const ChannelSelection& selection, TableRef table) {
 
 CatalogResult<std::vector<IdText>> simple_filters(Backend& backend, std::string_view channel) {
     const ChannelSelection selection = NUV_TRY(resolve_channel(backend.channels(), channel));
-    if (!table_exists(backend.prefix(), backend.present_tables(), "filters") ||
-        !table_exists(backend.prefix(), backend.present_tables(), "filters_detail"))
+    if (!backend.has_table("filters") ||
+        !backend.has_table("filters_detail"))
         return std::vector<IdText>();
     db::BoundSql statement{"SELECT CAST(ID AS SIGNED) AS ID,Description FROM " +
                                table_sql_name(backend.prefix(), "filters") + " WHERE ",
@@ -43,13 +43,13 @@ CatalogResult<FilterDetailChoices> filter_detail_choices(Backend& backend, std::
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
     FilterDetailChoices choices;
     const auto group_type = filters::choice_group_type(table);
-    if (group_type && table_exists(backend.prefix(), backend.present_tables(), "properties")) {
+    if (group_type && backend.has_table("properties")) {
         choices.properties = NUV_TRY(id_description_rows(
             *conn, {"SELECT CAST(ID AS SIGNED) AS ID,Description FROM " +
                         table_sql_name(backend.prefix(), "properties") + " WHERE GroupType=? ORDER BY Description",
                     {domain::Value::integer(*group_type)}}));
     }
-    if (table_exists(backend.prefix(), backend.present_tables(), "filters_detail")) {
+    if (backend.has_table("filters_detail")) {
         db::BoundSql statement{
             "SELECT CAST(ID AS SIGNED) AS ID,Description FROM " + table_sql_name(backend.prefix(), "filters") +
                 " WHERE ID<>? AND Table_Element=? AND ID IN (SELECT DISTINCT IDFilter FROM " +
@@ -67,11 +67,10 @@ CatalogResult<FilterSheetLists> filter_sheet_lists(Backend& backend, std::string
     const ChannelSelection selection = NUV_TRY(resolve_channel(backend.channels(), channel));
     FilterSheetLists lists;
     const db::Channel* known = selection.channel;
-    for (auto& [table, display] : filters::filter_tables(known != nullptr, known ? known->type : 0))
-        if (table_exists(backend.prefix(), backend.present_tables(), table))
-            lists.archives.emplace_back(std::move(table), backend.translate(display));
+    for (const auto& [table, display] : filters::filter_tables(known != nullptr, known ? known->type : 0))
+        if (backend.has_table(table)) lists.archives.emplace_back(std::string(table.name()), backend.translate(display));
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
-    if (table_exists(backend.prefix(), backend.present_tables(), "rules")) {
+    if (backend.has_table("rules")) {
         db::BoundSql statement{
             "SELECT CAST(ID AS SIGNED) AS ID,Description FROM " + table_sql_name(backend.prefix(), "rules") + " WHERE ",
             {}};

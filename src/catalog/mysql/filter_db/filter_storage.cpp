@@ -41,7 +41,7 @@ CatalogResult<std::optional<Filter>> load_filter(Backend& backend, std::int64_t 
         filter->table_element = element_table(db::column_text(row, "Table_Element").value_or(""), backend.prefix());
         filter->rules = clocks::parse_rules_list(db::column_text(row, "RulesList").value_or(""));
     }
-    if (!table_exists(backend.prefix(), backend.present_tables(), "filters_detail")) return filter;
+    if (!backend.has_table("filters_detail")) return filter;
     db::Rows details = NUV_TRY(conn->query(
         fmt::format("SELECT * FROM {} WHERE IDFilter=? ORDER BY ID", table_sql_name(backend.prefix(), "filters_detail")),
         {id}));

@@ -190,15 +190,13 @@ CatalogResult<EditOutcome> RecordWriting::run(std::string_view computer) {
 }
 
 template <class Record>
-CatalogResult<PreparedSave> prepare(const Backend& backend, const Record& record, std::string base,
-                                    std::string_view detail_base, std::string key_column) {
-    if (!table_exists(backend.prefix(), backend.present_tables(), base) ||
-        !table_exists(backend.prefix(), backend.present_tables(), detail_base))
-        return fail(CatalogError::unknown_table(base));
+CatalogResult<PreparedSave> prepare(const Backend& backend, const Record& record, TableRef base, TableRef detail_base,
+                                    std::string key_column) {
+    if (!backend.has_table(base) || !backend.has_table(detail_base)) return fail(CatalogError::unknown_table(base.name()));
     PreparedSave save;
-    save.head_table = plain_sql_name(backend.prefix(), base);
-    save.detail_table = plain_sql_name(backend.prefix(), detail_base);
-    save.base = std::move(base);
+    save.head_table = plain_sql_name(backend.prefix(), base.name());
+    save.detail_table = plain_sql_name(backend.prefix(), detail_base.name());
+    save.base = base.name();
     save.key_column = std::move(key_column);
     save.channel = record.channel;
     save.description = record.description;

@@ -22,7 +22,7 @@ CatalogResult<std::optional<Rule>> read_rule(Backend& backend, std::int64_t id) 
         rule->from = db::column_text(row, "From").value_or("");
         rule->important = db::column_bool(row, "Important").value_or(true);
     }
-    if (!table_exists(backend.prefix(), backend.present_tables(), "rules_detail")) return rule;
+    if (!backend.has_table("rules_detail")) return rule;
     db::Rows details = NUV_TRY(conn->query(
         fmt::format("SELECT * FROM {} WHERE IDRules=? ORDER BY ID", table_sql_name(backend.prefix(), "rules_detail")),
         {id}));

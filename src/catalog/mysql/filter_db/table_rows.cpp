@@ -27,17 +27,14 @@ std::vector<db::schema::ColumnDef> columns_or_none(db::Connection& conn, std::st
 
 // What channel_table_rows reads of the backend, borrowed from it or from a reader's copies.
 struct RowsSource {
-    std::string_view prefix;
-    std::span<const std::string> present_tables;
+    const FoundTables& found;
     std::span<const db::Channel> channels;
 };
 
 // The channel whose rows of the table the channel shows: its setting for the table when it
 // names one, else the channel itself (also for an acronym no channel has).
-std::string rows_channel(const RowsSource& source, std::string_view table, const std::string& acronym) {
-    // The tables the exports name are SQL names, some of them no table of the catalog.
-    const std::optional<TableRef> named = TableRef::named(table);
-    const auto setting = named ? filter_ref_channel_setting(*named) : std::nullopt;
+std::string rows_channel(const RowsSource& source, TableRef table, const std::string& acronym) {
+    const auto setting = filter_ref_channel_setting(table);
     if (!setting) return acronym;
     for (const db::Channel& channel : source.channels) {
         if (!domain::equals_ascii_ci(channel.acronym, acronym)) continue;
@@ -49,10 +46,9 @@ std::string rows_channel(const RowsSource& source, std::string_view table, const
 
 // The rows of a table the database has.
 CatalogResult<std::optional<TableRows>> read_table_rows(db::Connection& conn, const RowsSource& source,
-                                                        std::string_view table,
-                                                        const std::optional<ChannelRows>& channel) {
+                                                        TableRef table, const std::optional<ChannelRows>& channel) {
     std::optional<TableRows> result(std::in_place);
-    result->table = std::string(source.prefix) + "_" + std::string(table);
+    result->table = source.found.prefix() + "_" + std::string(table.name());
     const std::vector<db::schema::ColumnDef> columns = columns_or_none(conn, result->table);
     for (const auto& column : columns) result->columns.emplace_back(column.name, column.type);
     std::string statement = "SELECT * FROM " + db::quote_ident(result->table);
@@ -60,7 +56,7 @@ CatalogResult<std::optional<TableRows>> read_table_rows(db::Connection& conn, co
     const std::string acronym = channel ? rows_channel(source, table, channel->acronym) : std::string();
     if (channel) {
         const std::string own = channel->mode == 2 ? "channel=?" : "(channel=? or channel='')";
-        statement += " WHERE " + filters::child_table_condition(table, prefixed_table(std::string(source.prefix)), own);
+        statement += " WHERE " + filters::child_table_condition(table.name(), prefixed_table(source.found.prefix()), own);
         params.emplace_back(acronym);
     }
     db::Rows rows = NUV_TRY(conn.query(statement, params));
@@ -78,12 +74,10 @@ CatalogResult<std::optional<TableRows>> read_table_rows(db::Connection& conn, co
 
 }  // namespace
 
-CatalogResult<std::optional<std::map<std::string, domain::Value>>> read_fields(Backend& backend,
-                                                                               std::string_view table,
+CatalogResult<std::optional<std::map<std::string, domain::Value>>> read_fields(Backend& backend, TableRef table,
                                                                                std::int64_t id) {
-    if (!table_exists(backend.prefix(), backend.present_tables(), table))
-        return fail(CatalogError::unknown_table(table));
-    const std::string sql_table = backend.prefix() + "_" + std::string(table);
+    if (!backend.has_table(table)) return fail(CatalogError::unknown_table(table.name()));
+    const std::string sql_table = backend.prefix() + "_" + std::string(table.name());
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
     const std::vector<db::schema::ColumnDef> columns = columns_or_none(*conn, sql_table);
     std::string select;
@@ -102,22 +96,20 @@ CatalogResult<std::optional<std::map<std::string, domain::Value>>> read_fields(B
     return fields;
 }
 
-CatalogResult<std::optional<TableRows>> channel_table_rows(Backend& backend, std::string_view table,
+CatalogResult<std::optional<TableRows>> channel_table_rows(Backend& backend, TableRef table,
                                                            const std::optional<ChannelRows>& channel) {
-    if (!table_exists(backend.prefix(), backend.present_tables(), table)) return std::optional<TableRows>();
+    if (!backend.has_table(table)) return std::optional<TableRows>();
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
-    return read_table_rows(*conn, RowsSource{backend.prefix(), backend.present_tables(), backend.channels()}, table,
-                           channel);
+    return read_table_rows(*conn, RowsSource{backend.found_tables(), backend.channels()}, table, channel);
 }
 
 TableRowsReader table_rows_reader(const Backend& backend) {
     db::DbSettings settings = backend.settings();
     settings.max_connections = 1;
-    std::vector<std::string> present = backend.present_tables();
-    return [settings = std::move(settings), present = std::move(present), channels = backend.channels()](
-               std::string_view table, const std::optional<ChannelRows>& channel) -> CatalogResult<std::optional<TableRows>> {
-        const RowsSource source{settings.prefix, present, channels};
-        if (!table_exists(source.prefix, source.present_tables, table)) return std::optional<TableRows>();
+    return [settings = std::move(settings), found = backend.found_tables(), channels = backend.channels()](
+               TableRef table, const std::optional<ChannelRows>& channel) -> CatalogResult<std::optional<TableRows>> {
+        const RowsSource source{found, channels};
+        if (!found.has(table)) return std::optional<TableRows>();
         // A pool of one, opened and closed with the call, for its session set-up and its
         // bounded connect.
         db::Pool pool = NUV_TRY(db::config::connect(settings));

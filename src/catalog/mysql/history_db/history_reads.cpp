@@ -75,12 +75,11 @@ CatalogResult<std::vector<PlayHistoryRecord>> play_history(Backend& backend, con
     using namespace history_reads;
     std::vector<PlayHistoryRecord> plays;
     const std::string& prefix = backend.prefix();
-    const auto& present = backend.present_tables();
-    if (!table_exists(prefix, present, query.table)) return plays;
-    const std::string element_name = plain_sql_name(prefix, query.table);
+    if (!backend.has_table(query.table)) return plays;
+    const std::string element_name = plain_sql_name(prefix, query.table.name());
     const std::string element_table = db::quote_ident(element_name);
-    const bool has_transmitted = table_exists(prefix, present, "transmitted");
-    const bool has_playlist = table_exists(prefix, present, "playlist");
+    const bool has_transmitted = backend.has_table("transmitted");
+    const bool has_playlist = backend.has_table("playlist");
     const std::string transmitted = db::quote_ident(plain_sql_name(prefix, "transmitted"));
 
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
@@ -140,8 +139,8 @@ CatalogResult<ArtistSongs> songs_sharing_artists(Backend& backend, std::string_v
                                                  std::string_view artist) {
     ArtistSongs shared;
     const std::string& prefix = backend.prefix();
-    if (!table_exists(prefix, backend.present_tables(), "songs") ||
-        !table_exists(prefix, backend.present_tables(), "songs_artist"))
+    if (!backend.has_table("songs") ||
+        !backend.has_table("songs_artist"))
         return shared;
     const std::string artists_table = db::quote_ident(plain_sql_name(prefix, "songs_artist"));
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
@@ -176,7 +175,7 @@ CatalogResult<ArtistSongs> songs_sharing_artists(Backend& backend, std::string_v
 CatalogResult<std::map<std::int64_t, std::vector<std::string>>> artists_by_song(
     Backend& backend, std::span<const std::int64_t> song_ids) {
     std::map<std::int64_t, std::vector<std::string>> artists;
-    if (song_ids.empty() || !table_exists(backend.prefix(), backend.present_tables(), "songs_artist")) return artists;
+    if (song_ids.empty() || !backend.has_table("songs_artist")) return artists;
     db::BoundSql statement{"SELECT CAST(IDSONG AS SIGNED) AS IDSONG, ARTIST FROM " +
                                db::quote_ident(plain_sql_name(backend.prefix(), "songs_artist")) + " WHERE IDSONG IN (",
                            {}};

@@ -42,7 +42,7 @@ CatalogResult<std::vector<std::int64_t>> query_ids(db::Connection& conn, const s
 
 CatalogResult<std::vector<import::MediaConversionRecord>> media_conversions(Backend& backend) {
     std::vector<import::MediaConversionRecord> profiles;
-    if (!table_exists(backend.prefix(), backend.present_tables(), "mediaconversion")) return profiles;
+    if (!backend.has_table("mediaconversion")) return profiles;
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
     auto rows = NUV_TRY(conn->query("SELECT * FROM " + table_sql_name(backend.prefix(), "mediaconversion") +
                                     " ORDER BY Name"));

@@ -94,8 +94,8 @@ std::map<std::string, std::vector<std::int64_t>> played_elements(std::span<const
 
 std::optional<ManualPlaylistTables> manual_playlist_tables(const Backend& backend) {
     const std::string& prefix = backend.prefix();
-    if (!table_exists(prefix, backend.present_tables(), "manual_playlist") ||
-        !table_exists(prefix, backend.present_tables(), "manual_playlist_detail"))
+    if (!backend.has_table("manual_playlist") ||
+        !backend.has_table("manual_playlist_detail"))
         return std::nullopt;
     return ManualPlaylistTables{plain_sql_name(prefix, "manual_playlist"),
                                 plain_sql_name(prefix, "manual_playlist_detail")};
@@ -146,7 +146,7 @@ CatalogResult<std::optional<ManualPlaylistRecord>> read_manual_playlist(Backend&
 CatalogResult<std::optional<std::int64_t>> find_manual_playlist(Backend& backend, std::string_view channel,
                                                                 std::string_view description) {
     const std::string& prefix = backend.prefix();
-    if (!table_exists(prefix, backend.present_tables(), "manual_playlist")) return std::optional<std::int64_t>();
+    if (!backend.has_table("manual_playlist")) return std::optional<std::int64_t>();
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
     return NUV_TRY(conn->query_i64("SELECT CAST(ID AS SIGNED) FROM " +
                                        db::quote_ident(plain_sql_name(prefix, "manual_playlist")) +
@@ -157,7 +157,7 @@ CatalogResult<std::optional<std::int64_t>> find_manual_playlist(Backend& backend
 CatalogResult<std::vector<RowMap>> segments_of(const Backend& backend, db::Connection& conn,
                                                std::span<const std::int64_t> programs) {
     const std::string& prefix = backend.prefix();
-    if (programs.empty() || !table_exists(prefix, backend.present_tables(), "programs_segment"))
+    if (programs.empty() || !backend.has_table("programs_segment"))
         return std::vector<RowMap>();
     db::Rows rows = NUV_TRY(conn.query("SELECT * FROM " + db::quote_ident(plain_sql_name(prefix, "programs_segment")) +
                                        " WHERE ID_Element IN (" + db::join_ids(programs) +
@@ -166,7 +166,7 @@ CatalogResult<std::vector<RowMap>> segments_of(const Backend& backend, db::Conne
 }
 
 CatalogResult<std::vector<RowMap>> segments_of(Backend& backend, std::span<const std::int64_t> programs) {
-    if (programs.empty() || !table_exists(backend.prefix(), backend.present_tables(), "programs_segment"))
+    if (programs.empty() || !backend.has_table("programs_segment"))
         return std::vector<RowMap>();
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
     return segments_of(backend, *conn, programs);

@@ -51,9 +51,6 @@ public:
     CatalogResult<EditOutcome> run();
 
 private:
-    bool present(std::string_view table) const {
-        return table_exists(backend_.prefix(), backend_.present_tables(), table);
-    }
     const db::schema::ColumnDef* column(std::string_view name) const { return db::schema::find_column(columns_, name); }
     bool nothing_to_write() const { return values_.empty() && bits_.empty() && !props_ && !artists_; }
     void log(std::string channel, std::string text) {
@@ -103,9 +100,9 @@ CatalogResult<void> ManyElementsEdit::prepare(db::Connection& conn) {
         if (const auto* mask_column = column(bits.column); mask_column && (bits.set != 0 || bits.clear != 0))
             bits_.push_back({mask_column->name, bits.set, bits.clear});
     props_ = column("Props") && (!request_.props_add.empty() || !request_.props_remove.empty());
-    if (const auto list = sheet::artist_list(table_); list && request_.artists && present(list->table)) {
+    if (const auto list = sheet::artist_list(table_); list && request_.artists && backend_.has_table(list->table)) {
         artists_ = list;
-        artist_table_ = backend_.prefix() + "_" + std::string(list->table);
+        artist_table_ = backend_.prefix() + "_" + std::string(list->table.name());
     }
     if (nothing_to_write()) return {};
 
@@ -114,7 +111,7 @@ CatalogResult<void> ManyElementsEdit::prepare(db::Connection& conn) {
         set_column_value(columns_, "String20", Value::text(editor_text(request_.user, request_.now)), values_);
     marker_ = std::any_of(values_.begin(), values_.end(), [](const FieldValue& field) { return is_marker_column(field.name); }) ||
               std::any_of(bits_.begin(), bits_.end(), [](const BitFieldChange& bits) { return is_marker_column(bits.column); });
-    if (table_ == "shows" && present("shows_episodes"))
+    if (table_ == "shows" && backend_.has_table("shows_episodes"))
         for (const FieldValue& field : values_)
             if (domain::equals_ascii_ci(field.name, "GroupName") || domain::equals_ascii_ci(field.name, "Category"))
                 episode_values_.push_back(field);

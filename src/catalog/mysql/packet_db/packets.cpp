@@ -61,9 +61,8 @@ public:
 
     std::string sql_name(std::string_view table) const { return plain_sql_name(backend_.prefix(), table); }
     std::string quoted(std::string_view table) const { return db::quote_ident(sql_name(table)); }
-    bool present(std::string_view table) const { return table_exists(backend_.prefix(), backend_.present_tables(), table); }
     CatalogResult<void> check_song_tables() const {
-        if (!present("songs") || !present("song_packet")) return fail(CatalogError::unknown_table("song_packet"));
+        if (!backend_.has_table("songs") || !backend_.has_table("song_packet")) return fail(CatalogError::unknown_table("song_packet"));
         return {};
     }
 
@@ -197,7 +196,7 @@ CatalogResult<std::vector<std::string>> artist_names(Backend& backend, std::stri
     Packets packets(backend);
     std::vector<std::string> selects;
     std::vector<domain::Value> values;
-    if (packets.present("songs")) {
+    if (backend.has_table("songs")) {
         const ChannelSelection selection = NUV_TRY(resolve_channel(backend.channels(), channel));
         std::string select = "SELECT DISTINCT Artist AS A FROM " + packets.quoted("songs");
         if (const auto condition = channel_condition(selection, "songs")) {
@@ -206,7 +205,7 @@ CatalogResult<std::vector<std::string>> artist_names(Backend& backend, std::stri
         }
         selects.push_back(std::move(select));
     }
-    if (packets.present("songs_artist")) selects.push_back("SELECT DISTINCT Artist AS A FROM " + packets.quoted("songs_artist"));
+    if (backend.has_table("songs_artist")) selects.push_back("SELECT DISTINCT Artist AS A FROM " + packets.quoted("songs_artist"));
     std::vector<std::string> names;
     if (selects.empty()) return names;
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
@@ -228,7 +227,7 @@ CatalogResult<std::vector<std::string>> artist_names(Backend& backend, std::stri
 CatalogResult<std::int64_t> save_artist_packet(Backend& backend, const ArtistPacket& packet,
                                                std::string_view channel, std::string_view updater) {
     Packets packets(backend);
-    if (!packets.present("artist_packet")) return fail(CatalogError::unknown_table("artist_packet"));
+    if (!backend.has_table("artist_packet")) return fail(CatalogError::unknown_table("artist_packet"));
     auto checked = validate_artist_packet(packet);
     if (!checked) return fail(CatalogError::composed(std::move(checked).error()));
     const ChannelSelection selection = NUV_TRY(resolve_channel(backend.channels(), channel));

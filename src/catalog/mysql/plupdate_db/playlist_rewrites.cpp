@@ -19,10 +19,6 @@ namespace nuv::catalog::mysql::plupdate_db {
 namespace playlist_rewrites {
 namespace {
 
-bool present(const Backend& backend, std::string_view table) {
-    return table_exists(backend.prefix(), backend.present_tables(), table);
-}
-
 // The days of the rows (columns Channel and DT_Element), by channel (bytes), then day, each
 // once; rows without a readable day are left out. With an ID column, the number of distinct
 // playlist rows among them too.
@@ -50,7 +46,7 @@ ChangedDays channel_days(db::Rows& rows) {
 }  // namespace playlist_rewrites
 
 bool update_playlists_on_media_modified(Backend& backend, std::string_view channel) {
-    if (!playlist_rewrites::present(backend, "channel")) return false;
+    if (!backend.has_table("channel")) return false;
     auto conn = backend.pool().acquire();
     if (!conn) return false;
     auto rows = (*conn)->query("SELECT * FROM " + table_sql_name(backend.prefix(), "channel") + " WHERE Acronym=?",
@@ -59,30 +55,30 @@ bool update_playlists_on_media_modified(Backend& backend, std::string_view chann
     return db::column_bool(rows->row(), "UpdatePlaylistsOnMediaModified").value_or(false);
 }
 
-CatalogResult<std::vector<ChannelDay>> playlists_with_elements(Backend& backend, std::string_view table,
+CatalogResult<std::vector<ChannelDay>> playlists_with_elements(Backend& backend, TableRef table,
                                                                std::span<const std::int64_t> ids,
                                                                const domain::Date& first_day) {
-    if (ids.empty() || !playlist_rewrites::present(backend, "playlist")) return std::vector<ChannelDay>();
+    if (ids.empty() || !backend.has_table("playlist")) return std::vector<ChannelDay>();
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
     db::Rows rows = NUV_TRY(
         conn->query(fmt::format("SELECT DISTINCT Channel, DT_Element FROM {} WHERE Table_Element=? AND {} "
                                 "AND DT_Element>=?",
                                 table_sql_name(backend.prefix(), "playlist"), db::ids_in_condition("ID_Element", ids)),
-                    {plain_sql_name(backend.prefix(), table), db::format_date(first_day)}));
+                    {plain_sql_name(backend.prefix(), table.name()), db::format_date(first_day)}));
     return playlist_rewrites::channel_days(rows).days;
 }
 
 CatalogResult<ChangedDays> refresh_playlist_segment_on(db::Connection& conn, const Backend& backend,
                                                        const SegmentRef& segment) {
     ChangedDays changed;
-    if (!playlist_rewrites::present(backend, "playlist") || !playlist_rewrites::present(backend, segment.table))
+    if (!backend.has_table("playlist") || !backend.has_table(segment.table))
         return changed;
     // The copies of the segment are the rows of its parent (ID_Episode) with its number.
     const std::string join = fmt::format("{} p INNER JOIN {} s ON p.Segment=s.Segment AND p.ID_Episode=s.ID_Element",
                                          table_sql_name(backend.prefix(), "playlist"),
-                                         table_sql_name(backend.prefix(), segment.table));
+                                         table_sql_name(backend.prefix(), segment.table.name()));
     const std::string where = " WHERE p.Table_Element=? AND p.DT_Element>=? AND s.ID_Element=? AND s.Segment=?";
-    const std::string element = plain_sql_name(backend.prefix(), segment.table);
+    const std::string element = plain_sql_name(backend.prefix(), segment.table.name());
     const std::string first_day = db::format_date(segment.first_day);
     // Locked, so that the update changes the very rows found here.
     db::Rows rows = NUV_TRY(conn.query(
@@ -108,17 +104,17 @@ CatalogResult<ChangedDays> refresh_playlist_segment(Backend& backend, const Segm
     return changed;
 }
 
-CatalogResult<ChangedDays> drop_removed_segments(Backend& backend, std::string_view table, std::int64_t parent_id,
+CatalogResult<ChangedDays> drop_removed_segments(Backend& backend, TableRef table, std::int64_t parent_id,
                                                  const domain::Date& first_day) {
     ChangedDays changed;
-    if (!playlist_rewrites::present(backend, "playlist") || !playlist_rewrites::present(backend, table))
+    if (!backend.has_table("playlist") || !backend.has_table(table))
         return changed;
     db::PooledConnection pooled = NUV_TRY(backend.pool().acquire());
     db::Transaction transaction = NUV_TRY(db::Transaction::begin(*pooled));
     db::Connection& conn = transaction.connection();
     // The parent's last segment; a parent without segments keeps none of its copies.
     db::Rows last_rows = NUV_TRY(conn.query(
-        "SELECT MAX(Segment) AS m FROM " + table_sql_name(backend.prefix(), table) + " WHERE ID_Element=? FOR UPDATE",
+        "SELECT MAX(Segment) AS m FROM " + table_sql_name(backend.prefix(), table.name()) + " WHERE ID_Element=? FOR UPDATE",
         {parent_id}));
     std::int64_t last = -1;
     if (last_rows.next()) {
@@ -128,7 +124,7 @@ CatalogResult<ChangedDays> drop_removed_segments(Backend& backend, std::string_v
     }
     const std::string playlist = table_sql_name(backend.prefix(), "playlist");
     const std::string condition = " WHERE Table_Element=? AND ID_Episode=? AND Segment>? AND DT_Element>=?";
-    const std::string element = plain_sql_name(backend.prefix(), table);
+    const std::string element = plain_sql_name(backend.prefix(), table.name());
     const std::string day = db::format_date(first_day);
     db::Rows rows = NUV_TRY(conn.query("SELECT Channel, DT_Element FROM " + playlist + condition + " FOR UPDATE",
                                        {element, parent_id, last, day}));
@@ -140,7 +136,7 @@ CatalogResult<ChangedDays> drop_removed_segments(Backend& backend, std::string_v
 }
 
 CatalogResult<bool> touch_playlist_status(Backend& backend, const ChannelDay& day, const domain::DateTime& stamp) {
-    if (!playlist_rewrites::present(backend, "playlist_status")) return false;
+    if (!backend.has_table("playlist_status")) return false;
     const std::string table = table_sql_name(backend.prefix(), "playlist_status");
     const std::string date = db::format_date(day.day);
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());

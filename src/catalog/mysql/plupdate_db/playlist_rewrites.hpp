@@ -31,7 +31,7 @@ namespace nuv::catalog::mysql::plupdate_db {
 bool update_playlists_on_media_modified(Backend& backend, std::string_view channel);
 
 // `table` is the element table's catalog name ("songs").
-CatalogResult<std::vector<ChannelDay>> playlists_with_elements(Backend& backend, std::string_view table,
+CatalogResult<std::vector<ChannelDay>> playlists_with_elements(Backend& backend, TableRef table,
                                                                std::span<const std::int64_t> ids,
                                                                const domain::Date& first_day);
 
@@ -42,7 +42,7 @@ CatalogResult<ChangedDays> refresh_playlist_segment_on(db::Connection& conn, con
                                                        const SegmentRef& segment);
 
 // `table` is the segment table's catalog name ("programs_segment").
-CatalogResult<ChangedDays> drop_removed_segments(Backend& backend, std::string_view table, std::int64_t parent_id,
+CatalogResult<ChangedDays> drop_removed_segments(Backend& backend, TableRef table, std::int64_t parent_id,
                                                  const domain::Date& first_day);
 
 // The stamp as LastUpdate of the day's status row; whether the day has one (an unchanged

@@ -27,7 +27,7 @@ namespace nuv::catalog::mysql::recycle_db {
 namespace recycle_bin {
 namespace {
 
-constexpr std::string_view kTable = "recyclebin";
+constexpr TableRef kTable = "recyclebin";
 
 
 bool has(const std::vector<std::string>& columns, std::string_view name) {
@@ -65,7 +65,7 @@ CatalogResult<std::vector<Search>> prepare_searches(Backend& backend, const std:
     for (const TableTraits& row : all_table_traits()) {
         if (!names_own_files(TableRef::of(row))) continue;
         const std::string_view table = row.name;
-        if (!table_exists(backend.prefix(), backend.present_tables(), table)) continue;
+        if (!backend.has_table(TableRef::of(row))) continue;
         const std::vector<std::string> columns = NUV_TRY(column_names(backend, plain_sql_name(backend.prefix(), table)));
         if (!has(columns, "filename")) continue;
         const std::string audio = has(columns, "fileaudio") ? "Fileaudio" : "''";
@@ -77,10 +77,9 @@ CatalogResult<std::vector<Search>> prepare_searches(Backend& backend, const std:
     for (const TableTraits& row : all_table_traits()) {
         if (row.media != MediaFile::SegmentFile) continue;
         const std::string_view segment = row.name;
-        const std::string_view parent = row.parent;
-        if (!table_exists(backend.prefix(), backend.present_tables(), segment) ||
-            !table_exists(backend.prefix(), backend.present_tables(), parent))
-            continue;
+        const std::optional<TableRef> parent_table = segment_parent(TableRef::of(row));
+        if (!parent_table || !backend.has_table(TableRef::of(row)) || !backend.has_table(*parent_table)) continue;
+        const std::string_view parent = parent_table->name();
         const std::vector<std::string> columns =
             NUV_TRY(column_names(backend, plain_sql_name(backend.prefix(), segment)));
         if (!has(columns, "filename")) continue;
@@ -100,7 +99,7 @@ CatalogResult<std::vector<Search>> prepare_searches(Backend& backend, const std:
 }  // namespace recycle_bin
 
 bool recycle_bin_enabled(const Backend& backend) {
-    return table_exists(backend.prefix(), backend.present_tables(), recycle_bin::kTable);
+    return backend.has_table(recycle_bin::kTable);
 }
 
 CatalogResult<std::vector<std::string>> column_names(Backend& backend, std::string_view sql_table) {
@@ -194,14 +193,14 @@ CatalogResult<void> add_to_recycle_bin(Backend& backend, std::span<const Recycle
     if (entries.empty()) return {};
     const std::string insert = fmt::format(
         "INSERT INTO {} (FilenameFrom, Filename, Source, DateTimeUTC) VALUES (?, ?, ?, ?)",
-        table_sql_name(backend.prefix(), kTable));
+        table_sql_name(backend.prefix(), kTable.name()));
     db::PooledConnection pooled = NUV_TRY(backend.pool().acquire());
     db::Transaction transaction = NUV_TRY(db::Transaction::begin(*pooled));
     db::Connection& conn = transaction.connection();
     for (const RecycleEntry& entry : entries)
         NUV_TRY(conn.execute(insert, {entry.filename_from, entry.filename, entry.source, entry.date_time_utc}));
     WriteTrail trail;
-    trail.stamp(plain_sql_name(backend.prefix(), kTable));
+    trail.stamp(plain_sql_name(backend.prefix(), kTable.name()));
     NUV_TRY(trail.touch_stamps(conn, update_name));
     NUV_TRY(transaction.commit());
     return {};
@@ -216,7 +215,7 @@ CatalogResult<std::vector<RecycleEntry>> recycle_bin_entries(Backend& backend,
     std::string sql = fmt::format(
         "SELECT CAST(ID AS SIGNED) AS ID, FilenameFrom, Filename, CAST(Source AS SIGNED) AS Source, DateTimeUTC "
         "FROM {}",
-        table_sql_name(backend.prefix(), kTable));
+        table_sql_name(backend.prefix(), kTable.name()));
     std::vector<db::Param> params;
     if (ids) {
         sql += fmt::format(" WHERE ID IN ({})", db::join_ids(*ids));
@@ -247,10 +246,10 @@ CatalogResult<std::uint64_t> remove_from_recycle_bin(Backend& backend, std::span
     db::Transaction transaction = NUV_TRY(db::Transaction::begin(*pooled));
     db::Connection& conn = transaction.connection();
     const std::uint64_t deleted = NUV_TRY(conn.execute(
-        fmt::format("DELETE FROM {} WHERE ID IN ({})", table_sql_name(backend.prefix(), kTable), db::join_ids(ids))));
+        fmt::format("DELETE FROM {} WHERE ID IN ({})", table_sql_name(backend.prefix(), kTable.name()), db::join_ids(ids))));
     if (deleted > 0) {
         WriteTrail trail;
-        trail.stamp(plain_sql_name(backend.prefix(), kTable));
+        trail.stamp(plain_sql_name(backend.prefix(), kTable.name()));
         NUV_TRY(trail.touch_stamps(conn, update_name));
     }
     NUV_TRY(transaction.commit());

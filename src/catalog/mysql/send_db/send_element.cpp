@@ -159,9 +159,9 @@ public:
 
 private:
     CatalogResult<void> read_shapes() {
-        auto source = NUV_TRY(chcopy_db::table_shape(conn_, context_, request_.source_table.name()));
+        auto source = NUV_TRY(chcopy_db::table_shape(conn_, context_, request_.source_table));
         if (!source) return fail(CatalogError::unknown_table(request_.source_table.name()));
-        auto target = NUV_TRY(chcopy_db::table_shape(conn_, context_, request_.target_table.name()));
+        auto target = NUV_TRY(chcopy_db::table_shape(conn_, context_, request_.target_table));
         if (!target) return fail(CatalogError::unknown_table(request_.target_table.name()));
         plan_.source = std::move(*source);
         plan_.target = std::move(*target);
@@ -262,7 +262,7 @@ private:
         return pair == plan_.copy.end() ? std::string() : pair->second.to_text();
     }
 
-    CatalogResult<std::optional<TableShape>> shape_of(std::string_view table) {
+    CatalogResult<std::optional<TableShape>> shape_of(TableRef table) {
         return chcopy_db::table_shape(conn_, context_, table);
     }
 
@@ -271,7 +271,7 @@ private:
     CatalogResult<void> find_detail_tables() {
         if (request_.source_table == request_.target_table) {
             for (const SendDetail& rule : request_.source_table->send.details) {
-                std::optional<TableShape> shape = NUV_TRY(shape_of(rule.table));
+                std::optional<TableShape> shape = NUV_TRY(shape_of(detail_table(rule)));
                 if (shape && has_column(*shape, rule.column)) plan_.dependents.push_back({rule, std::move(*shape)});
             }
         }
@@ -610,10 +610,10 @@ CatalogResult<std::vector<std::string>> codes_in_use(db::Connection& conn, const
     std::vector<CodeQuery> queries;
     if (code_mode != 0) {
         const std::string pattern = codes_beginning_with(send::code_prefix(code));
-        for (const std::string_view table : sheet_db::code_tables()) {
-            if (!table_exists(backend.prefix(), backend.present_tables(), table)) continue;
+        for (const TableRef table : sheet_db::code_tables()) {
+            if (!backend.has_table(table)) continue;
             queries.push_back({fmt::format("SELECT Code FROM {} WHERE Channel=? AND Code LIKE ?",
-                                           table_sql_name(backend.prefix(), table)),
+                                           table_sql_name(backend.prefix(), table.name())),
                                pattern});
         }
     } else if (send::is_numeric_code(code)) {

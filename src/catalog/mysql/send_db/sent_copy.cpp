@@ -117,9 +117,9 @@ CatalogResult<std::vector<SentCopy>> find_sent_copy(Backend& backend, TableRef s
 
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
     const chcopy_db::CopyContext context = chcopy_db::copy_context(backend);
-    const auto source = NUV_TRY(chcopy_db::table_shape(*conn, context, source_table.name()));
+    const auto source = NUV_TRY(chcopy_db::table_shape(*conn, context, source_table));
     if (!source) return found;
-    const auto target = NUV_TRY(chcopy_db::table_shape(*conn, context, target_table.name()));
+    const auto target = NUV_TRY(chcopy_db::table_shape(*conn, context, target_table));
     if (!target) return found;
     if (!db::schema::find_column(source->column_defs, "ID_Universal") ||
         !db::schema::find_column(target->column_defs, "ID_Parent") ||

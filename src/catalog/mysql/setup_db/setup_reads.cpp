@@ -8,7 +8,7 @@ namespace nuv::catalog::mysql::setup_db {
 
 CatalogResult<std::optional<std::int64_t>> user_right_id(Backend& backend, std::string_view user,
                                                          std::string_view operation, std::string_view channel) {
-    if (!table_exists(backend.prefix(), backend.present_tables(), "userrights"))
+    if (!backend.has_table("userrights"))
         return fail(CatalogError::unknown_table("userrights"));
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
     return NUV_TRY(conn->query_i64("SELECT CAST(ID AS SIGNED) FROM " + table_sql_name(backend.prefix(), "userrights") +
@@ -17,7 +17,7 @@ CatalogResult<std::optional<std::int64_t>> user_right_id(Backend& backend, std::
 }
 
 int hosmer_mode(Backend& backend, std::string_view acronym) {
-    if (!table_exists(backend.prefix(), backend.present_tables(), "channel")) return 0;
+    if (!backend.has_table("channel")) return 0;
     auto conn = backend.pool().acquire();
     if (!conn) return 0;
     auto rows = (*conn)->query("SELECT * FROM " + table_sql_name(backend.prefix(), "channel") + " WHERE Acronym=?",

@@ -75,8 +75,9 @@ private:
 };
 
 CatalogResult<EditOutcome> SetupSaving::run() {
-    if (!table_exists(backend_.prefix(), backend_.present_tables(), storage_))
-        return fail(CatalogError::unknown_table(record_.table));
+    // The table the record names, or the shared one it is stored in.
+    const std::optional<TableRef> storage = TableRef::named(storage_);
+    if (!storage || !backend_.has_table(*storage)) return fail(CatalogError::unknown_table(record_.table));
     db::PooledConnection conn = NUV_TRY(backend_.pool().acquire());
     // Without the columns nothing matches and the statement, left without values, fails.
     if (auto columns = db::schema::show_columns(*conn, sql_table_)) columns_ = std::move(*columns);
@@ -140,7 +141,7 @@ CatalogResult<void> SetupSaving::check_setting_automation(db::Connection& conn) 
                                     [](const auto& field) { return field.first == "ID_Value"; });
     if (field == record_.fields.end()) return {};
     const std::string no_automation = translate("Insert") + " " + translate("Automation");
-    if (!table_exists(backend_.prefix(), backend_.present_tables(), "automation")) return fail(refused(no_automation));
+    if (!backend_.has_table("automation")) return fail(refused(no_automation));
     db::Rows rows = NUV_TRY(conn.query("SELECT Channel FROM " + db::quote_ident(plain_sql_name(backend_.prefix(),
                                                                                                  "automation")) +
                                            " WHERE ID=?",

@@ -61,7 +61,7 @@ std::vector<AutomationName> automations_where(db::Connection& conn, const std::s
 CatalogResult<std::vector<SplitClip>> split_clips(Backend& backend, std::string_view channel) {
     const ChannelSelection selection = NUV_TRY(resolve_channel(backend.channels(), channel));
     std::vector<SplitClip> clips;
-    if (!selection.channel || !table_exists(backend.prefix(), backend.present_tables(), "clips")) return clips;
+    if (!selection.channel || !backend.has_table("clips")) return clips;
     const std::string clips_channel =
         ref_setting(*selection.channel, "RefChannel_Clip").value_or(selection.channel->acronym);
 
@@ -79,7 +79,7 @@ CatalogResult<std::vector<SplitClip>> split_clips(Backend& backend, std::string_
 
 std::vector<AutomationList> automations(Backend& backend) {
     std::vector<AutomationList> lists;
-    if (!table_exists(backend.prefix(), backend.present_tables(), "automation")) return lists;
+    if (!backend.has_table("automation")) return lists;
     auto conn = backend.pool().acquire();
     const std::string sql_name = plain_sql_name(backend.prefix(), "automation");
     const std::string table = db::quote_ident(sql_name);
@@ -99,7 +99,7 @@ CatalogResult<ChannelAutomations> channel_automations(Backend& backend, std::str
     ChannelAutomations result;
     const std::string acronym = selection.channel ? selection.channel->acronym : std::string();
     result.type_3_channel = selection.channel && selection.channel->type == 3;
-    if (!table_exists(backend.prefix(), backend.present_tables(), "automation")) return result;
+    if (!backend.has_table("automation")) return result;
     auto conn = backend.pool().acquire();
     if (!conn) return result;
     auto rows = (*conn)->query("SELECT CAST(ID AS SIGNED) AS ID,Channel,Name FROM " +
@@ -117,7 +117,7 @@ CatalogResult<ChannelAutomations> channel_automations(Backend& backend, std::str
 
 std::vector<MediaSource> media_sources(Backend& backend) {
     std::vector<MediaSource> sources;
-    if (!table_exists(backend.prefix(), backend.present_tables(), "source")) return sources;
+    if (!backend.has_table("source")) return sources;
     auto conn = backend.pool().acquire();
     if (!conn) return sources;
     auto rows = (*conn)->query("SELECT ID, Name, Path FROM " + db::quote_ident(plain_sql_name(backend.prefix(), "source")) +

@@ -89,7 +89,7 @@ CommercialScheduleRecord schedule_record(const db::Row& row, const SourceRoots& 
 
 CatalogResult<std::optional<CommercialSchedule>> read_commercial_schedule(Backend& backend,
                                                                           std::string_view channel, domain::Date day) {
-    if (!table_exists(backend.prefix(), backend.present_tables(), "commercials_scheduling") || !table_exists(backend.prefix(), backend.present_tables(), "commercials"))
+    if (!backend.has_table("commercials_scheduling") || !backend.has_table("commercials"))
         return std::optional<CommercialSchedule>();
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
     commsched::ExportSelection selection = select_channels(backend, *conn, channel);

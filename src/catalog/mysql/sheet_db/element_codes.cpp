@@ -20,10 +20,10 @@
 
 namespace nuv::catalog::mysql::sheet_db {
 
-std::vector<std::string_view> code_tables() {
-    std::vector<std::string_view> tables;
+std::vector<TableRef> code_tables() {
+    std::vector<TableRef> tables;
     for (const TableTraits& row : all_table_traits())
-        if (row.has(TableTrait::CodeSequence)) tables.push_back(row.name);
+        if (row.has(TableTrait::CodeSequence)) tables.push_back(TableRef::of(row));
     return tables;
 }
 

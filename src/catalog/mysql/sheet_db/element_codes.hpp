@@ -29,7 +29,7 @@ class Backend;
 namespace nuv::catalog::mysql::sheet_db {
 
 // The tables whose codes the sequence steps past, in the order they are read.
-std::vector<std::string_view> code_tables();
+std::vector<TableRef> code_tables();
 
 // The key of the sequence's lock (with the element id 1) and of its row in parameters.
 inline constexpr std::string_view kLastCodeKey = "lastcode";

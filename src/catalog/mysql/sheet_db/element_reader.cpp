@@ -65,9 +65,6 @@ private:
     CatalogResult<void> read_scheduling(db::Connection& conn);
     CatalogResult<void> read_packets(db::Connection& conn);
 
-    bool present(std::string_view table) const {
-        return table_exists(backend_.prefix(), backend_.present_tables(), table);
-    }
     std::string quoted(std::string_view table) const { return table_sql_name(backend_.prefix(), table); }
 
     Backend& backend_;
@@ -97,9 +94,9 @@ CatalogResult<bool> ElementReading::read_row(db::Connection& conn) {
 
 CatalogResult<void> ElementReading::read_artists(db::Connection& conn) {
     const auto list = sheet::artist_list(table_);
-    if (!list || !present(list->table)) return {};
+    if (!list || !backend_.has_table(list->table)) return {};
     const std::string order = list->table == "songs_artist" ? " ORDER BY Artist" : " ORDER BY ID";
-    db::Rows rows = NUV_TRY(conn.query("SELECT " + db::quote_ident(list->column) + " FROM " + quoted(list->table) +
+    db::Rows rows = NUV_TRY(conn.query("SELECT " + db::quote_ident(list->column) + " FROM " + quoted(list->table.name()) +
                                            " WHERE " + db::quote_ident(list->key) + "=?" + order,
                                        {id_}));
     for (db::Row row : rows) record_.artists.push_back(db::column_text(row, db::ColumnRef(0)).value_or(""));
@@ -107,7 +104,7 @@ CatalogResult<void> ElementReading::read_artists(db::Connection& conn) {
 }
 
 CatalogResult<void> ElementReading::read_events(db::Connection& conn) {
-    if (!sheet::has_sheet(table_) || !present("events")) return {};
+    if (!sheet::has_sheet(table_) || !backend_.has_table("events")) return {};
     db::Rows rows = NUV_TRY(conn.query(
         "SELECT * FROM " + quoted("events") + " WHERE TABLE_ELEMENT=? AND ID_ELEMENT=? ORDER BY ID", {sql_table_, id_}));
     const auto column = [&rows](std::string_view name) { return rows.column(name); };
@@ -130,7 +127,7 @@ CatalogResult<void> ElementReading::read_events(db::Connection& conn) {
 
 CatalogResult<void> ElementReading::read_segments(db::Connection& conn) {
     const auto segments = catalog::segments_table(table_);
-    if (!segments || !present(segments->name())) return {};
+    if (!segments || !backend_.has_table(*segments)) return {};
     const std::string sql_segments = plain_sql_name(backend_.prefix(), segments->name());
     const std::vector<db::schema::ColumnDef> columns = NUV_TRY(db::schema::show_columns(conn, sql_segments));
     db::Rows rows = NUV_TRY(conn.query("SELECT " + select_list(columns) + " FROM " + db::quote_ident(sql_segments) +
@@ -141,7 +138,7 @@ CatalogResult<void> ElementReading::read_segments(db::Connection& conn) {
 }
 
 CatalogResult<void> ElementReading::read_scheduling(db::Connection& conn) {
-    if (table_ != "commercials" || !present("commercials_scheduling")) return {};
+    if (table_ != "commercials" || !backend_.has_table("commercials_scheduling")) return {};
     db::Rows rows = NUV_TRY(
         conn.query("SELECT CAST(DateStart AS CHAR) AS DateStart,CAST(DateEnd AS CHAR) AS DateEnd,Days,TimeList,Priority "
                    "FROM " + quoted("commercials_scheduling") + " WHERE IDCOMMERCIAL=? ORDER BY ID",
@@ -161,7 +158,7 @@ CatalogResult<void> ElementReading::read_scheduling(db::Connection& conn) {
 
 // The songs of the song's packet in the channel's view, each once.
 CatalogResult<void> ElementReading::read_packets(db::Connection& conn) {
-    if (table_ != "songs" || !present("song_packet")) return {};
+    if (table_ != "songs" || !backend_.has_table("song_packet")) return {};
     const db::BoundSql channels = db::sql_in_condition("p.Channel", ref_songs_channel(channel_.channel));
     std::vector<db::Param> params = {id_};
     for (const db::Param& param : channels.params()) params.push_back(param);

@@ -55,10 +55,8 @@ private:
     bool carries_lists() const {
         return request_.artists || request_.events || request_.segments || request_.periods || request_.packets;
     }
-    std::string present_sql_name(std::string_view table) const {
-        return table_exists(backend_.prefix(), backend_.present_tables(), table)
-                   ? backend_.prefix() + "_" + std::string(table)
-                   : std::string();
+    std::string present_sql_name(TableRef table) const {
+        return backend_.has_table(table) ? backend_.prefix() + "_" + std::string(table.name()) : std::string();
     }
     void add_stamps_of_values();
     CatalogResult<void> find_side_tables(db::Connection& conn);
@@ -93,7 +91,7 @@ CatalogResult<void> ElementSaving::find_side_tables(db::Connection& conn) {
     if (sides_.artists) sides_.artist_table = present_sql_name(sides_.artists->table);
     sides_.events_table = present_sql_name("events");
     if (const auto segments = catalog::segments_table(table_)) {
-        sides_.segment_table = present_sql_name(segments->name());
+        sides_.segment_table = present_sql_name(*segments);
         if (!sides_.segment_table.empty() && request_.segments)
             sides_.segment_columns = NUV_TRY(db::schema::show_columns(conn, sides_.segment_table));
     }

@@ -29,7 +29,6 @@ public:
     void content_type(FieldValueLists& lists);
 
 private:
-    bool present(std::string_view table) const { return table_exists(backend_.prefix(), backend_.present_tables(), table); }
     std::string sql_name(std::string_view table) const { return plain_sql_name(backend_.prefix(), table); }
     std::optional<db::Rows> rows(const std::string& sql, std::span<const db::Param> params = {}) {
         auto read = conn_.query(sql, params);
@@ -37,7 +36,7 @@ private:
         return std::move(read).value();
     }
     std::vector<std::string> texts(const std::string& sql, std::span<const db::Param> params = {});
-    std::vector<IdText> id_texts(std::string_view table, const std::string& sql);
+    std::vector<IdText> id_texts(TableRef table, const std::string& sql);
     std::vector<std::string> archive_values(std::string_view archive, std::string_view column);
 
     Backend& backend_;
@@ -54,9 +53,9 @@ std::vector<std::string> ListsReader::texts(const std::string& sql, std::span<co
 }
 
 // (ID, Description) rows, or (ID, Typology with its Details) for the program details.
-std::vector<IdText> ListsReader::id_texts(std::string_view table, const std::string& sql) {
+std::vector<IdText> ListsReader::id_texts(TableRef table, const std::string& sql) {
     std::vector<IdText> items;
-    if (!present(table)) return items;
+    if (!backend_.has_table(table)) return items;
     auto read = rows(sql);
     if (!read) return items;
     const auto text_of = [](const db::Row& row, db::ColumnRef column) {
@@ -94,7 +93,7 @@ void ListsReader::colors(FieldValueLists& lists) {
 void ListsReader::channel(FieldValueLists& lists, std::string_view channel) {
     lists.sources = id_texts("source", "SELECT CAST(ID AS SIGNED) AS ID, Name FROM " +
                                            db::quote_ident(sql_name("source")) + " ORDER BY ID");
-    if (present("commercials")) {
+    if (backend_.has_table("commercials")) {
         // The channel as the session names it, bound: "CMN" and "ALL" match only rows that
         // hold that very text.
         const std::vector<db::Param> params = {channel};
@@ -106,7 +105,7 @@ void ListsReader::channel(FieldValueLists& lists, std::string_view channel) {
 }
 
 void ListsReader::settings(FieldValueLists& lists, const ChannelSelection& selection) {
-    if (present("automation")) {
+    if (backend_.has_table("automation")) {
         std::string sql = "SELECT CAST(ID AS SIGNED) AS ID, Name FROM " + db::quote_ident(sql_name("automation"));
         std::vector<db::Param> params;
         const auto condition = channel_condition(selection, "automation");
@@ -124,15 +123,16 @@ void ListsReader::settings(FieldValueLists& lists, const ChannelSelection& selec
     // The tables a setting's TableName may name.
     const auto tables = setup::fixed_value_list("settings_table").value_or(std::span<const setup::ListOption>());
     for (const setup::ListOption& entry : tables) {
-        const std::string_view table = entry.code;
-        if (!present(table)) continue;
+        // The desktop program's list of the tables a setting names.
+        const std::optional<TableRef> table = TableRef::named(entry.code);
+        if (!table || !backend_.has_table(*table)) continue;
         const auto values = [&](std::string_view column) -> std::vector<std::string> {
-            const std::vector<db::BoundSql> one = filter_db::distinct_values(backend_, conn_, {&table, 1}, column, options);
+            const std::vector<db::BoundSql> one = filter_db::distinct_values(backend_, conn_, {&*table, 1}, column, options);
             if (one.empty()) return {};
             return texts(one.front().sql + " ORDER BY V", one.front().params());
         };
-        lists.group_names.push_back({std::string(table), values("GroupName")});
-        lists.categories.push_back({std::string(table), values("Category")});
+        lists.group_names.push_back({std::string(entry.code), values("GroupName")});
+        lists.categories.push_back({std::string(entry.code), values("Category")});
     }
 }
 

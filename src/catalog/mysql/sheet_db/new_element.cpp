@@ -68,7 +68,7 @@ std::optional<std::int64_t> source_for_table(db::Connection& conn, const Backend
 }
 
 std::optional<std::string> source_path(db::Connection& conn, const Backend& backend, std::int64_t source_id) {
-    if (!table_exists(backend.prefix(), backend.present_tables(), "source")) return std::nullopt;
+    if (!backend.has_table("source")) return std::nullopt;
     auto rows = conn.query(fmt::format("SELECT Path FROM {} WHERE ID=?", table_sql_name(backend.prefix(), "source")),
                            {source_id});
     if (!rows || !rows->next()) return std::nullopt;
@@ -119,9 +119,9 @@ std::string NewElement::new_code(db::Connection& conn) {
     if (request_.code) return *request_.code;
     if (request_.code_mode != 0) {
         std::vector<std::string> code_tables;
-        for (std::string_view table : sheet_db::code_tables()) {
-            if (table_exists(backend_.prefix(), backend_.present_tables(), table))
-                code_tables.push_back(backend_.prefix() + "_" + std::string(table));
+        for (const TableRef table : sheet_db::code_tables()) {
+            if (backend_.has_table(table))
+                code_tables.push_back(backend_.prefix() + "_" + std::string(table.name()));
         }
         const CodeSequence sequence{backend_.prefix() + "_parameters", code_tables, request_.code_mode,
                                     request_.code_chars, request_.computer};
@@ -132,7 +132,7 @@ std::string NewElement::new_code(db::Connection& conn) {
 
 std::optional<std::int64_t> NewElement::default_source(db::Connection& conn) {
     if (auto source = source_for_table(conn, backend_, channel_, table_)) return source;
-    if (!table_exists(backend_.prefix(), backend_.present_tables(), "source")) return std::nullopt;
+    if (!backend_.has_table("source")) return std::nullopt;
     auto rows = conn.query("SELECT ID FROM " + table_sql_name(backend_.prefix(), "source") +
                            " WHERE ID>0 AND Type=0 ORDER BY ID");
     if (!rows || !rows->next()) return std::nullopt;

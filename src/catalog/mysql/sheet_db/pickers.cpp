@@ -43,7 +43,7 @@ CatalogResult<std::vector<PickElement>> pick_elements(Backend& backend, TableRef
     const std::string sql_table = plain_sql_name(backend.prefix(), name);
     const ChannelSelection selection = NUV_TRY(resolve_channel(backend.channels(), channel));
     const std::string pattern = contains_pattern(text);
-    const bool segments = name == "programs" && table_exists(backend.prefix(), backend.present_tables(), "programs_segment");
+    const bool segments = name == "programs" && backend.has_table("programs_segment");
 
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
     const auto columns = NUV_TRY(db::schema::show_columns(*conn, sql_table));

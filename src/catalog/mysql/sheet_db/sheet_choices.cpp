@@ -57,7 +57,6 @@ public:
     SheetChoices read(std::string_view channel, const sheet::SheetLayout& layout);
 
 private:
-    bool present(std::string_view table) const { return table_exists(backend_.prefix(), backend_.present_tables(), table); }
     std::string quoted(std::string_view table) const { return db::quote_ident(plain_sql_name(backend_.prefix(), table)); }
     std::optional<db::Rows> rows(const std::string& sql, std::span<const db::Param> params = {}) {
         auto read = conn_.query(sql, params);
@@ -131,7 +130,7 @@ std::vector<std::string> ChoicesReader::read_combo_values(std::string_view chann
 // The artists of the songs' artist lists join the Artist values. The channel condition is
 // built for the joined songs table itself, qualified by its alias.
 void ChoicesReader::add_song_artists(std::vector<std::string>& values) {
-    if (!present("songs_artist")) return;
+    if (!backend_.has_table("songs_artist")) return;
     std::string sql = "SELECT DISTINCT a.Artist FROM " + quoted("songs_artist") + " a";
     std::vector<db::Param> params;
     const auto joined = channel_condition(selection_, "songs", "b.channel");
@@ -148,7 +147,7 @@ void ChoicesReader::add_song_artists(std::vector<std::string>& values) {
 
 std::vector<OptionItem> ChoicesReader::sources() {
     std::vector<OptionItem> items;
-    if (present("source")) {
+    if (backend_.has_table("source")) {
         if (auto read = rows("SELECT ID, Name, Type FROM " + quoted("source") + " ORDER BY Name")) {
             const db::ColumnRef id = read->column("ID"), name = read->column("Name"), type = read->column("Type");
             for (db::Row row : *read)
@@ -162,7 +161,7 @@ std::vector<OptionItem> ChoicesReader::sources() {
 std::vector<OptionItem> ChoicesReader::automations() {
     std::vector<OptionItem> items = {{Value::integer(-1), "<None>", std::nullopt},
                                      {Value::integer(0), "<Default>", std::nullopt}};
-    if (!present("automation")) return items;
+    if (!backend_.has_table("automation")) return items;
     std::string sql = "SELECT ID, NAME FROM " + quoted("automation");
     std::vector<db::Param> params;
     // The element table's condition: a channel that takes its songs from another lists the
@@ -180,7 +179,7 @@ std::vector<OptionItem> ChoicesReader::automations() {
 
 std::vector<OptionItem> ChoicesReader::epg_categories() {
     std::vector<OptionItem> items = {{Value::integer(0), "", std::nullopt}};
-    if (!present("epg_category")) return items;
+    if (!backend_.has_table("epg_category")) return items;
     auto read = rows("SELECT * FROM " + quoted("epg_category"));
     if (!read) return items;
     const db::ColumnRef id = read->column("Id"), code = read->column("Code"), description = read->column("Description");
@@ -200,13 +199,13 @@ std::vector<OptionItem> ChoicesReader::lookup_options(OptionSource source) {
         return items;
     }
     const bool details = kind == library::SpecLookup::ProgramDetails;
-    const std::string_view table = kind == library::SpecLookup::Origin        ? "origin"
-                                   : kind == library::SpecLookup::Nationality ? "nationality"
-                                                                              : "programdetails";
-    if (!present(table)) return items;
+    const TableRef table = kind == library::SpecLookup::Origin        ? TableRef("origin")
+                           : kind == library::SpecLookup::Nationality ? TableRef("nationality")
+                                                                      : TableRef("programdetails");
+    if (!backend_.has_table(table)) return items;
     items.push_back({Value::text("0"), "", std::nullopt});
-    auto read = rows(details ? "SELECT ID, TYPOLOGY, DETAILS FROM " + quoted(table) + " ORDER BY TYPOLOGY, DETAILS"
-                                   : "SELECT ID, DESCRIPTION FROM " + quoted(table) + " ORDER BY DESCRIPTION");
+    auto read = rows(details ? "SELECT ID, TYPOLOGY, DETAILS FROM " + quoted(table.name()) + " ORDER BY TYPOLOGY, DETAILS"
+                                   : "SELECT ID, DESCRIPTION FROM " + quoted(table.name()) + " ORDER BY DESCRIPTION");
     if (!read) return items;
     const db::ColumnRef id = read->column("ID"), description = read->column("DESCRIPTION");
     const db::ColumnRef typology = read->column("TYPOLOGY"), detail = read->column("DETAILS");
@@ -254,7 +253,7 @@ std::vector<OptionItem> ChoicesReader::options_of(OptionSource source) {
 // and for a properties table without channels.
 std::vector<SheetProperty> ChoicesReader::properties() {
     std::vector<SheetProperty> properties;
-    if (!present("properties")) return properties;
+    if (!backend_.has_table("properties")) return properties;
     const bool second_group = table_ == "dcp" || table_ == "clips" || table_ == "commercials";
     const auto columns = db::schema::show_columns(conn_, plain_sql_name(backend_.prefix(), "properties"));
     const bool channels = columns && db::schema::find_column(*columns, "Channel");
@@ -311,7 +310,7 @@ SheetChoices ChoicesReader::read(std::string_view channel, const sheet::SheetLay
     }
     if (layout.artists) {
         if (layout.artists->table == "dcp_protagonist") {
-            if (present("dcp_protagonist"))
+            if (backend_.has_table("dcp_protagonist"))
                 choices.artists = column_distinct_values(conn_, plain_sql_name(backend_.prefix(), "dcp_protagonist"),
                                                          "Protagonist", channel_condition(selection_, "dcp_protagonist"));
         } else if (const auto found = choices.choices.find("artist"); found != choices.choices.end()) {

@@ -9,7 +9,7 @@ namespace nuv::catalog::mysql::sheet_db {
 
 SourceRoots source_roots(Backend& backend, db::Connection& conn) {
     SourceRoots roots;
-    if (!table_exists(backend.prefix(), backend.present_tables(), "source")) return roots;
+    if (!backend.has_table("source")) return roots;
     auto rows = conn.query("SELECT ID, Path FROM " + db::quote_ident(plain_sql_name(backend.prefix(), "source")));
     if (!rows) return roots;
     for (db::Row row : *rows) roots[db::column_text_or_empty(row, "ID")] = db::column_text_or_empty(row, "Path");

@@ -14,7 +14,7 @@ namespace {
 using library::SpecLookup;
 
 struct LookupTable {
-    std::string_view base_name;
+    TableRef base_name;
     std::string_view sql;  // "{}" is the quoted table
 };
 
@@ -22,14 +22,14 @@ LookupTable lookup_table(SpecLookup lookup) {
     switch (lookup) {
     case SpecLookup::Origin: return {"origin", "SELECT ID, DESCRIPTION FROM {}"};
     case SpecLookup::Nationality: return {"nationality", "SELECT ID, DESCRIPTION FROM {}"};
-    case SpecLookup::ProgramDetails: return {"programdetails", "SELECT ID, TYPOLOGY, DETAILS FROM {}"};
+    case SpecLookup::ProgramDetails: break;
     }
-    return {};
+    return {"programdetails", "SELECT ID, TYPOLOGY, DETAILS FROM {}"};
 }
 
 db::DbResult<std::vector<grid::ValueItem>> read_list(db::Connection& conn, std::string_view prefix, SpecLookup lookup) {
     const LookupTable table = lookup_table(lookup);
-    db::Rows rows = NUV_TRY(conn.query(fmt::format(fmt::runtime(table.sql), table_sql_name(prefix, table.base_name))));
+    db::Rows rows = NUV_TRY(conn.query(fmt::format(fmt::runtime(table.sql), table_sql_name(prefix, table.base_name.name()))));
     const db::ColumnRef id = rows.column("ID");
     const db::ColumnRef description = rows.column("DESCRIPTION");
     const db::ColumnRef typology = rows.column("TYPOLOGY");
@@ -63,7 +63,7 @@ columns::LookupLists lookup_list(db::Connection& conn, const Backend& backend, s
     if (!spec) return lists;
     for (const library::SpecColumn& column : spec->columns) {
         if (!column.lookup || lists.contains(*column.lookup)) continue;
-        if (!table_exists(backend.prefix(), backend.present_tables(), lookup_table(*column.lookup).base_name)) continue;
+        if (!backend.has_table(lookup_table(*column.lookup).base_name)) continue;
         // A failed read leaves the kind out; a later column of the same kind tries again.
         if (auto items = read_list(conn, backend.prefix(), *column.lookup))
             lists.emplace(*column.lookup, std::move(items).value());

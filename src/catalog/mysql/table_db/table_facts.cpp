@@ -30,7 +30,7 @@ CatalogResult<grid::GridData> read_detail_table(Backend& backend, TableRef table
                                                 std::string_view channel) {
     const auto group = table_group_columns(table);
     if (!group) return fail(CatalogError::unknown_table(table.name()));
-    if (!table_exists(backend.prefix(), backend.present_tables(), group->child_table.name()))
+    if (!backend.has_table(group->child_table))
         return fail(CatalogError::unknown_table(group->child_table.name()));
     return mysql::read_table(backend, group->child_table, channel, DetailKey{group->key_column, parent});
 }

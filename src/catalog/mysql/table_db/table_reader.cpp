@@ -93,7 +93,7 @@ TableQuery song_packet_query(const Backend& backend, const Target& target) {
     std::string joins;
     std::string title = "MAX(p.Title)";
     std::string list = "p.Value";
-    if (table_exists(backend.prefix(), backend.present_tables(), "songs")) {
+    if (backend.has_table("songs")) {
         joins = fmt::format(" LEFT JOIN {0} s ON s.ID=p.IdSongOrigin LEFT JOIN {0} t ON t.ID=p.IdSongSimilar",
                             table_sql_name(backend.prefix(), "songs"));
         title = "IFNULL(MAX(s.Title),MAX(p.Title))";
@@ -121,7 +121,6 @@ TableQuery song_packet_query(const Backend& backend, const Target& target) {
 std::vector<ComputedColumn> computed_columns(const Backend& backend, TableRef table, std::span<const ResultColumn> own) {
     const std::string_view t = table.name();
     const std::string& prefix = backend.prefix();
-    const auto present = [&](std::string_view name) { return table_exists(prefix, backend.present_tables(), name); };
     const std::string self = table_sql_name(prefix, t);
     const bool has_marks = has_columns(own, {"MarkOut", "Duration", "MarkIn"});
     std::vector<ComputedColumn> computed;
@@ -135,29 +134,28 @@ std::vector<ComputedColumn> computed_columns(const Backend& backend, TableRef ta
         if (has_columns(own, {"Outtro"}))
             computed.push_back({"OuttroActual", "bigint(20)", "(IF(OUTTRO>MARKIN,OUTTRO-MARKIN,0))"});
     }
-    const std::string segments = fmt::format("{}_segment", t);
-    if (t == "programs" && present(segments))
+    if (const auto segments = segments_table(table); table == "programs" && segments && backend.has_table(*segments))
         computed.push_back({"TotSegment", "bigint(20)",
                             fmt::format("(SELECT COUNT(*) FROM {0} WHERE {0}.ID_ELEMENT={1}.ID)",
-                                        table_sql_name(prefix, segments), self)});
+                                        table_sql_name(prefix, segments->name()), self)});
     if (mark_length && segment) computed.push_back(mark_length_column("LengthMark"));
     if (has_marks && t == "shows_episodes") computed.push_back(mark_length_column("TotLength"));
-    if (t == "colors" && has_columns(own, {"Channel"}) && present("channel"))
+    if (t == "colors" && has_columns(own, {"Channel"}) && backend.has_table("channel"))
         computed.push_back({"Name", "varchar(100)",
                             fmt::format("(SELECT C.Name FROM {0} C WHERE C.Acronym={1}.Channel AND {1}.Channel<>'' LIMIT 1)",
                                         table_sql_name(prefix, "channel"), self)});
-    if (t == "filters" && present("filters_detail")) {
+    if (t == "filters" && backend.has_table("filters_detail")) {
         for (const auto& [name, element] : {std::pair{"ColorGroup", "GROUPNAME"}, std::pair{"ColorCategory", "CATEGORY"}})
             computed.push_back({name, "varchar(100)",
                                 fmt::format("(SELECT D.ValueFrom FROM {0} D WHERE D.IDFilter={1}.ID AND D.Element='{2}' "
                                             "ORDER BY D.ID LIMIT 1)",
                                             table_sql_name(prefix, "filters_detail"), self, element)});
     }
-    if (t == "settings" && has_columns(own, {"ID_Value"}) && present("automation"))
+    if (t == "settings" && has_columns(own, {"ID_Value"}) && backend.has_table("automation"))
         computed.push_back({"Name", "varchar(100)",
                             fmt::format("(SELECT A.Name FROM {0} A WHERE A.ID={1}.ID_Value)",
                                         table_sql_name(prefix, "automation"), self)});
-    if (t == "songs" && present("songs_artist"))
+    if (t == "songs" && backend.has_table("songs_artist"))
         computed.push_back({"ArtistList", "text",
                             fmt::format("(SELECT GROUP_CONCAT(A.artist) FROM {0} A WHERE A.idsong={1}.id)",
                                         table_sql_name(prefix, "songs_artist"), self)});
@@ -324,7 +322,7 @@ CatalogResult<grid::GridData> read_table(Backend& backend, TableRef table, std::
     std::optional<std::size_t> rules_list;
     std::vector<RuleDescription> rules;
     if ((t == "filters" || t == "template" || t == "clock_list") &&
-        table_exists(backend.prefix(), backend.present_tables(), "rules")) {
+        backend.has_table("rules")) {
         rules_list = find_result_column(selected_columns, "RulesList");
         if (rules_list) {
             db::Rows rule_rows = NUV_TRY(conn->query(fmt::format("SELECT CAST(ID AS SIGNED) AS ID, Description FROM {}",

@@ -20,10 +20,6 @@ namespace nuv::catalog::mysql::template_db {
 
 namespace {
 
-bool has_table(const Backend& backend, std::string_view table) {
-    return table_exists(backend.prefix(), backend.present_tables(), table);
-}
-
 TemplateRecord read_template_head(const db::Row& row) {
     TemplateRecord head;
     head.id = db::column_i64(row, "ID");
@@ -39,7 +35,7 @@ TemplateRecord read_template_head(const db::Row& row) {
 
 CatalogResult<std::vector<TemplateRow>> read_week(db::Connection& conn, const Backend& backend, std::int64_t id) {
     std::vector<TemplateRow> week;
-    if (!has_table(backend, "template_week") || !has_table(backend, "clock_list")) return week;
+    if (!backend.has_table("template_week") || !backend.has_table("clock_list")) return week;
     db::Rows rows = NUV_TRY(
         conn.query("SELECT w.ID,w.DayOfWeek,w.BeginHour,w.ID_Clock,c.Name AS ClockName,c.Note AS ClockNote,"
                    "c.Duration AS ClockDuration FROM " +
@@ -105,7 +101,7 @@ CatalogResult<std::unordered_map<std::int64_t, StoredWeekValues>> lock_week_rows
 }  // namespace
 
 CatalogResult<std::optional<TemplateRecord>> read_template(Backend& backend, std::int64_t id) {
-    if (!has_table(backend, "template")) return std::optional<TemplateRecord>();
+    if (!backend.has_table("template")) return std::optional<TemplateRecord>();
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
     TemplateRecord record;
     {
@@ -120,7 +116,7 @@ CatalogResult<std::optional<TemplateRecord>> read_template(Backend& backend, std
 
 CatalogResult<std::vector<ClockSummary>> clock_summaries(Backend& backend, std::span<const std::int64_t> ids) {
     std::vector<ClockSummary> summaries;
-    if (ids.empty() || !has_table(backend, "clock_list")) return summaries;
+    if (ids.empty() || !backend.has_table("clock_list")) return summaries;
     db::PooledConnection conn = NUV_TRY(backend.pool().acquire());
     db::Rows rows = NUV_TRY(conn->query("SELECT ID,Name,Note,Duration FROM " +
                                         table_sql_name(backend.prefix(), "clock_list") + " WHERE ID IN (" +
@@ -166,7 +162,7 @@ CatalogResult<std::int64_t> save_template_body(db::Connection& conn, const Templ
 
 CatalogResult<std::int64_t> save_template(Backend& backend, const TemplateRecord& head, std::string_view update_name,
                                           const domain::DateTime& now) {
-    if (!has_table(backend, "template")) return fail(CatalogError::unknown_table("template"));
+    if (!backend.has_table("template")) return fail(CatalogError::unknown_table("template"));
     const TemplateTables tables{plain_sql_name(backend.prefix(), "template"), std::string()};
     db::PooledConnection pooled = NUV_TRY(backend.pool().acquire());
     // Another template of the same channel with the name in any letter case; a new head (id
@@ -238,7 +234,7 @@ CatalogResult<std::vector<std::int64_t>> save_template_week(Backend& backend, st
                                                             std::span<const std::int64_t> stored_ids,
                                                             std::string_view update_name, std::int64_t template_id,
                                                             const domain::DateTime& now) {
-    if (!has_table(backend, "template") || !has_table(backend, "template_week"))
+    if (!backend.has_table("template") || !backend.has_table("template_week"))
         return fail(CatalogError::unknown_table("template_week"));
     const TemplateTables tables{plain_sql_name(backend.prefix(), "template"),
                                 plain_sql_name(backend.prefix(), "template_week")};

@@ -33,7 +33,7 @@ struct TreeReading {
 // filters of every filter come in one statement and are grouped by their filter's id.
 CatalogResult<std::optional<TreeBranch>> filter_branch(const TreeReading& reading) {
     Backend& backend = reading.backend;
-    if (!table_exists(backend.prefix(), backend.present_tables(), "filters")) return std::optional<TreeBranch>();
+    if (!backend.has_table("filters")) return std::optional<TreeBranch>();
     const std::string filters = plain_sql_name(backend.prefix(), "filters");
     // The list's own table name is the extra condition; it is bound after the channel's.
     db::BoundSql where = NUV_TRY(filter_db::where_clause(backend, reading.conn, filters, "filters", reading.channel,
@@ -45,7 +45,7 @@ CatalogResult<std::optional<TreeBranch>> filter_branch(const TreeReading& readin
                                    where.values}));
 
     std::unordered_map<std::int64_t, std::vector<TreeNode>> contained;
-    if (table_exists(backend.prefix(), backend.present_tables(), "filters_detail")) {
+    if (backend.has_table("filters_detail")) {
         db::Rows details = NUV_TRY(reading.conn.query(fmt::format(
             "SELECT CAST(a.IDFilter AS SIGNED) AS IDFilter, a.ValueFrom, b.Description FROM {} a LEFT JOIN {} b "
             "ON a.ValueFrom=b.ID WHERE a.Element='FILTER' ORDER BY a.ID",
@@ -105,7 +105,7 @@ CatalogResult<std::optional<TreeBranch>> value_branch(const TreeReading& reading
 CatalogResult<std::optional<TreeBranch>> property_branch(const TreeReading& reading) {
     Backend& backend = reading.backend;
     if (!db::schema::find_column(reading.columns, "Props") ||
-        !table_exists(backend.prefix(), backend.present_tables(), "properties"))
+        !backend.has_table("properties"))
         return std::optional<TreeBranch>();
     const std::string properties = plain_sql_name(backend.prefix(), "properties");
     std::vector<std::string> extra;
@@ -147,7 +147,7 @@ CatalogResult<std::optional<TreeBranch>> branch_of(const TreeReading& reading, T
 
 TreeList tree_list(const Backend& backend, TableRef table) {
     return TreeList{table, plain_sql_name(backend.prefix(), table.name()),
-                    filters::is_filter_list(table) && table_exists(backend.prefix(), backend.present_tables(), table.name())};
+                    filters::is_filter_list(table) && backend.has_table(table)};
 }
 
 CatalogResult<std::vector<TreeBranch>> filter_tree(Backend& backend, TableRef table, std::string_view channel) {

@@ -16,13 +16,14 @@ namespace row_insert_test {
 using namespace nuv::catalog::mysql;
 using nuv::domain::Value;
 
+// Two tables of the catalog the station's schema lacks, made here: a wide one and one without ID.
 constexpr const char* kData = R"(
-CREATE TABLE zn_wide (
+CREATE TABLE zn_template_list (
   Id int(11) NOT NULL, Channel varchar(10) DEFAULT NULL, A int(11) DEFAULT 0, B int(11) DEFAULT 0,
   C varchar(20) DEFAULT 'x', D varchar(20) DEFAULT NULL, E double DEFAULT NULL, F datetime DEFAULT NULL,
   G tinyint(1) DEFAULT 0, H text, PRIMARY KEY (Id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
-CREATE TABLE zn_noid (Channel varchar(10) DEFAULT NULL, Title varchar(20) DEFAULT NULL) ENGINE=InnoDB;
+CREATE TABLE zn_dcp_media (Channel varchar(10) DEFAULT NULL, Title varchar(20) DEFAULT NULL) ENGINE=InnoDB;
 INSERT INTO zn_songs (ID, Channel, Title) VALUES (80, 'R1', 'Ottanta');
 )";
 
@@ -39,7 +40,7 @@ protected:
 
     nuv::db::Connection& conn() { return **pooled_; }
 
-    chcopy_db::TableShape shape_of(std::string_view table) {
+    chcopy_db::TableShape shape_of(nuv::catalog::TableRef table) {
         auto shape = chcopy_db::table_shape(conn(), context_, table);
         EXPECT_TRUE(shape && *shape) << table;
         return shape && *shape ? **shape : chcopy_db::TableShape{};
@@ -66,13 +67,13 @@ protected:
 };
 
 TEST_F(RowInsertTest, ShapeOfATablePresentOrNone) {
-    const chcopy_db::TableShape wide = shape_of("wide");
-    EXPECT_EQ(wide.sql_name, "zn_wide");
+    const chcopy_db::TableShape wide = shape_of("template_list");
+    EXPECT_EQ(wide.sql_name, "zn_template_list");
     ASSERT_EQ(wide.column_defs.size(), 10u);
     EXPECT_EQ(wide.column_defs[0].name, "Id");
     EXPECT_EQ(wide.column_defs[7].type, "datetime");
     EXPECT_EQ(chcopy_db::column_list(wide).substr(0, 15), "`Id`,`Channel`,");
-    const auto missing = chcopy_db::table_shape(conn(), context_, "nothing");
+    const auto missing = chcopy_db::table_shape(conn(), context_, "transmitted");
     ASSERT_TRUE(missing);
     EXPECT_FALSE(*missing);
 }
@@ -84,10 +85,10 @@ TEST_F(RowInsertTest, BatchRows) {
 }
 
 TEST_F(RowInsertTest, ThousandAndOneRowsInThreeStatementsAboveTheFloor) {
-    const chcopy_db::TableShape wide = shape_of("wide");
+    const chcopy_db::TableShape wide = shape_of("template_list");
     auto transaction = nuv::db::Transaction::begin(conn());
     ASSERT_TRUE(transaction);
-    ASSERT_TRUE(conn().execute("INSERT INTO zn_wide (Id, A) VALUES (80, 1)"));
+    ASSERT_TRUE(conn().execute("INSERT INTO zn_template_list (Id, A) VALUES (80, 1)"));
     std::vector<chcopy_db::Row> rows;
     for (int i = 0; i < 1001; ++i) {
         rows.push_back({Value::integer(i % 3 == 0 ? 80 : 0), Value::text("R2"), Value::integer(i), Value::null(),
@@ -103,9 +104,9 @@ TEST_F(RowInsertTest, ThousandAndOneRowsInThreeStatementsAboveTheFloor) {
     std::iota(expected.begin(), expected.end(), 121);
     EXPECT_EQ(*ids, expected);
 
-    EXPECT_EQ(*conn().query_i64("SELECT COUNT(*) FROM zn_wide WHERE Id BETWEEN 121 AND 1121 AND A=Id-121"), 1001);
+    EXPECT_EQ(*conn().query_i64("SELECT COUNT(*) FROM zn_template_list WHERE Id BETWEEN 121 AND 1121 AND A=Id-121"), 1001);
     // Null is bound as NULL, not as an empty text or the column's default.
-    EXPECT_EQ(*conn().query_i64("SELECT COUNT(*) FROM zn_wide WHERE Id>120 AND C IS NULL AND B IS NULL AND "
+    EXPECT_EQ(*conn().query_i64("SELECT COUNT(*) FROM zn_template_list WHERE Id>120 AND C IS NULL AND B IS NULL AND "
                                 "F IS NULL AND D='d' AND E=1.5 AND G=1"),
               1001);
 
@@ -116,7 +117,7 @@ TEST_F(RowInsertTest, ThousandAndOneRowsInThreeStatementsAboveTheFloor) {
 }
 
 TEST_F(RowInsertTest, EmptyTableStartsAtOne) {
-    const chcopy_db::TableShape wide = shape_of("wide");
+    const chcopy_db::TableShape wide = shape_of("template_list");
     auto transaction = nuv::db::Transaction::begin(conn());
     ASSERT_TRUE(transaction);
     EXPECT_EQ(*chcopy_db::max_id(conn(), wide), 0);
@@ -129,13 +130,13 @@ TEST_F(RowInsertTest, EmptyTableStartsAtOne) {
 }
 
 TEST_F(RowInsertTest, ShapeWithoutIdFailsBeforeAnyStatement) {
-    const chcopy_db::TableShape noid = shape_of("noid");
+    const chcopy_db::TableShape noid = shape_of("dcp_media");
     const std::vector<chcopy_db::Row> rows(2, chcopy_db::Row{Value::text("R1"), Value::text("t")});
     for (const std::size_t count : {std::size_t{0}, std::size_t{2}}) {
         EXPECT_EQ(statements_of([&] {
                       const auto ids = chcopy_db::insert_with_new_ids(conn(), noid, std::span(rows).first(count), 0);
                       ASSERT_FALSE(ids);
-                      EXPECT_EQ(ids.error().message(), "zn_noid non ha la colonna ID");
+                      EXPECT_EQ(ids.error().message(), "zn_dcp_media non ha la colonna ID");
                   }),
                   0);
     }

@@ -63,8 +63,6 @@ TEST(ChannelRules, ConditionsSelectAChannelsRows) {
         {{nullptr, false}, "songs", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(mysql::channel_condition(c.selection, c.table), c.expected) << c.table;
-    // A table the catalog does not know has no reference: the channel's own code.
-    EXPECT_EQ(mysql::own_channel_condition({&referring, false}), bound("(channel=? OR channel='')", "ABC"));
 }
 
 }  // namespace

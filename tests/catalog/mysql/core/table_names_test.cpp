@@ -43,10 +43,17 @@ TEST(TableNames, ChecksNamesAgainstTheTableList) {
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error().message(), "tabella clips sconosciuta");
 
-    const std::vector<std::string> present = {"zn_songs", "zn_source"};
-    EXPECT_TRUE(mysql::table_exists("zn", present, "Songs"));
-    EXPECT_TRUE(mysql::table_exists("ZN", present, "source"));
-    EXPECT_FALSE(mysql::table_exists("zn", present, "clips"));
+    const mysql::FoundTables found("zn", {"zn_songs", "zn_source"});
+    EXPECT_TRUE(found.has("songs"));
+    EXPECT_TRUE(found.has("source"));
+    EXPECT_FALSE(found.has("clips"));
+    // The names found are compared in any ASCII case, the prefix too.
+    EXPECT_TRUE(mysql::FoundTables("ZN", {"zn_Songs"}).has("songs"));
+    mysql::FoundTables grown("zn", {});
+    grown.add("zn_clips");
+    grown.add("ZN_CLIPS");
+    EXPECT_TRUE(grown.has("clips"));
+    EXPECT_EQ(grown.sql_names().size(), 1u);
 }
 
 }  // namespace

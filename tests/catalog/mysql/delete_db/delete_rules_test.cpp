@@ -18,7 +18,7 @@ using namespace nuv::catalog::mysql;
 
 std::vector<std::string> link_tables(const DeletePlan& plan) {
     std::vector<std::string> tables;
-    for (const LinkRule& link : plan.links) tables.emplace_back(link.table);
+    for (const LinkRule& link : plan.links) tables.emplace_back(link.table.name());
     return tables;
 }
 
@@ -74,7 +74,7 @@ TEST(DeleteRules, PlansByTable) {
 TEST(DeleteRules, ScanTablesByClass) {
     const auto tables = [](UsageClass usage) {
         std::vector<std::string> names;
-        for (const UsageScanTable& scan : usage_scan_tables(usage)) names.emplace_back(scan.table);
+        for (const UsageScanTable& scan : usage_scan_tables(usage)) names.emplace_back(scan.table.name());
         return names;
     };
     EXPECT_EQ(tables({UsageKind::Property, ""}),
@@ -97,7 +97,7 @@ TEST(DeleteRules, LinkConditions) {
     EXPECT_EQ(expand_link_condition(delete_plan("shows")->links[0], "st", "shows", 3),
               "(ID_ELEMENT IN (SELECT DISTINCT ID FROM st_shows_episodes WHERE ID_SHOWS=3)) AND "
               "TABLE_ELEMENT='st_shows_episodes'");
-    EXPECT_EQ(expand_link_condition(LinkRule{"x", "A=1", std::nullopt}, "zn", "songs", 7), "A=1");
+    EXPECT_EQ(expand_link_condition(LinkRule{"songs_artist", "A=1", std::nullopt}, "zn", "songs", 7), "A=1");
 }
 
 TEST(DeleteRules, LinkConditionsBindTheirLiterals) {
@@ -114,7 +114,7 @@ TEST(DeleteRules, LinkConditionsBindTheirLiterals) {
         {delete_plan("shows")->links[0], "st",
          {"(ID_ELEMENT IN (SELECT DISTINCT ID FROM st_shows_episodes WHERE ID_SHOWS=7)) AND TABLE_ELEMENT=?",
           {Value::text("st_shows_episodes")}}},
-        {LinkRule{"x", "A='{p}' OR B='' OR C=%ID%", std::nullopt}, "zn",
+        {LinkRule{"songs_artist", "A='{p}' OR B='' OR C=%ID%", std::nullopt}, "zn",
          {"A=? OR B=? OR C=7", {Value::text("zn"), Value::text("")}}},
     };
     for (const auto& c : cases)

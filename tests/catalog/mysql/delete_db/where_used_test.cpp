@@ -209,9 +209,9 @@ TEST_F(WhereUsedTest, NothingIsSentForNoIdsOrClassNone) {
 TEST_F(WhereUsedTest, AFailedStatementFailsTheWholeCheck) {
     schema_->run("INSERT INTO zn_songs (ID, Title, CopyR3) VALUES (901, 'x', '77')");
     const auto result = usages({77}, "origin", std::vector<UsageScanTable>{{"songs", "Songs", "Title"},
-                                                                            {"no_such_table", "Songs", "Title"}});
+                                                                            {"blocks", "Songs", "Title"}});
     ASSERT_FALSE(result.has_value());
-    EXPECT_NE(result.error().message().find("no_such_table"), std::string::npos) << result.error().message();
+    EXPECT_NE(result.error().message().find("zn_blocks"), std::string::npos) << result.error().message();
 }
 
 }  // namespace

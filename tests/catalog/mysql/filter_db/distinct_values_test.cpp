@@ -66,7 +66,8 @@ TEST_F(DistinctValuesTest, SearchTextsAreTakenLiterally) {
 TEST_F(DistinctValuesTest, OneStatementPerTableThatHasTheColumn) {
     auto conn = catalog_->backend().pool().acquire();
     ASSERT_TRUE(conn.has_value());
-    const std::vector<std::string_view> tables = {"songs", "nothing", "mediaconversion", "clips"};
+    // blocks: a table the database lacks.
+    const std::vector<TableRef> tables = {"songs", "blocks", "mediaconversion", "clips"};
     const auto statements = mysql::filter_db::distinct_values(catalog_->backend(), **conn, tables, "groupname");
     ASSERT_EQ(statements.size(), 2u);
     EXPECT_EQ(statements[0].sql, "SELECT DISTINCT `GroupName` AS V FROM `zn_songs` WHERE `GroupName`<>''");

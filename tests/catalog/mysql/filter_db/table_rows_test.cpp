@@ -58,14 +58,15 @@ TEST_F(TableRowsTest, ARecordsFieldsComeByTheirColumnsTypes) {
     EXPECT_FALSE(fields->contains("title"));  // named as the database spells them
     NUV_ASSERT_OK(auto none, catalog_->filters().read_fields("songs", 99));
     EXPECT_FALSE(none.has_value());
-    const auto unknown = catalog_->filters().read_fields("Nope", 1);
+    // blocks: a table the database lacks.
+    const auto unknown = catalog_->filters().read_fields("blocks", 1);
     ASSERT_FALSE(unknown.has_value());
-    EXPECT_EQ(unknown.error().message(), "tabella Nope sconosciuta");
+    EXPECT_EQ(unknown.error().message(), "tabella blocks sconosciuta");
 }
 
 TEST_F(TableRowsTest, AChannelsRowsOfATable) {
     struct Case {
-        std::string table;
+        TableRef table;
         std::optional<ChannelRows> channel;
         std::string column;
         std::vector<std::string> expected;
@@ -85,10 +86,10 @@ TEST_F(TableRowsTest, AChannelsRowsOfATable) {
     // The same reads through a reader, called on a thread of its own as an export's worker does.
     const TableRowsReader reader = catalog_->filters().table_rows_reader();
     for (const Case& c : cases) {
-        SCOPED_TRACE(fmt::format("{} {}", c.table, c.channel ? c.channel->acronym : "-"));
+        SCOPED_TRACE(fmt::format("{} {}", c.table.name(), c.channel ? c.channel->acronym : "-"));
         NUV_ASSERT_OK(auto rows, catalog_->filters().channel_table_rows(c.table, c.channel));
         ASSERT_TRUE(rows.has_value());
-        EXPECT_EQ(rows->table, "zn_" + c.table);
+        EXPECT_EQ(rows->table, "zn_" + std::string(c.table.name()));
         EXPECT_EQ(column_texts(*rows, c.column), c.expected);
         std::optional<CatalogResult<std::optional<TableRows>>> on_worker;
         std::thread([&] { on_worker = reader(c.table, c.channel); }).join();
@@ -103,9 +104,9 @@ TEST_F(TableRowsTest, AChannelsRowsOfATable) {
     ASSERT_NE(date, songs->columns.end());
     const TableCell& cell = songs->rows.at(0).at(static_cast<std::size_t>(date - songs->columns.begin()));
     EXPECT_EQ(cell, (TableCell{"2024-03-05 14:07:09", DateTime{2024, 3, 5, 14, 7, 9, 0}}));
-    NUV_ASSERT_OK(auto missing, catalog_->filters().channel_table_rows("nope", std::nullopt));
+    NUV_ASSERT_OK(auto missing, catalog_->filters().channel_table_rows("blocks", std::nullopt));
     EXPECT_FALSE(missing.has_value());
-    NUV_ASSERT_OK(auto missing_on_worker, reader("nope", std::nullopt));
+    NUV_ASSERT_OK(auto missing_on_worker, reader("blocks", std::nullopt));
     EXPECT_FALSE(missing_on_worker.has_value());
 }
 

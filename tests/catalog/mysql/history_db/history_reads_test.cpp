@@ -114,7 +114,7 @@ TEST_F(HistoryReadsTest, PlaysFromTheRowsOnAirAndTheStoredDays) {
         {"artists or element with a name: the artists",
          of_artists({"Ève"}, {}, HistorySubject::ArtistsOrElement),
          {"2024-03-04 10:00 S 3 Gamma [Ève] 3"}},
-        {"a table the database lacks", {"R1", "nothing", {}, {}, 1, HistorySubject::Element, {}, {}}, {}},
+        {"a table the database lacks", {"R1", "blocks", {}, {}, 1, HistorySubject::Element, {}, {}}, {}},
         {"another channel's rows", {"R9", "songs", {}, {}, 1, HistorySubject::Element, {}, {}}, {}},
     };
     for (const auto& c : cases) {
@@ -126,7 +126,7 @@ TEST_F(HistoryReadsTest, PlaysFromTheRowsOnAirAndTheStoredDays) {
 // Every table with a history names its plays by the element's own title and artist.
 TEST_F(HistoryReadsTest, PlaysOfClipsCommercialsAndDcpWithTheirTitleAndArtist) {
     const struct {
-        const char* table;
+        TableRef table;
         std::vector<std::string> artists;
         HistorySubject subject;
         std::vector<std::string> expected;

@@ -92,7 +92,7 @@ TEST_F(PlaylistRewritesTest, DaysHoldingElementsByChannelThenDay) {
     const std::vector<std::int64_t> none;
     const struct {
         const char* what;
-        const char* table;
+        TableRef table;
         const std::vector<std::int64_t>& ids;
         Date first_day;
         std::vector<ChannelDay> expected;
@@ -132,7 +132,7 @@ TEST_F(PlaylistRewritesTest, AnUnusedSegmentRunsNoUpdate) {
     } cases[] = {
         {"a segment no day uses", {"programs_segment", 1, 7, {2024, 3, 1}}, {}, 0},
         {"only before the first day", {"programs_segment", 1, 1, {2024, 3, 3}}, {}, 0},
-        {"a table the database lacks", {"nothing_segment", 1, 1, {2024, 3, 1}}, {}, 0},
+        {"a table the database lacks", {"blocks", 1, 1, {2024, 3, 1}}, {}, 0},
         {"a used one", {"programs_segment", 2, 1, {2024, 3, 1}}, {{{"A", {2024, 3, 1}}}, 1}, 1},
     };
     for (const auto& c : cases) {
