@@ -1,12 +1,18 @@
-# Table names past the edge, run as a test (tests/CMakeLists.txt):
+# Table names written as text where the code folds a text's case, run as a test
+# (tests/CMakeLists.txt):
 #   cmake -DSOURCE_DIR=<src> -P CheckTableNames.cmake
-# Past the edge where a name comes in, a catalog table travels as a catalog::TableRef: its
-# name's letter case is settled once, by TableRef::named. This check reads every line of the
-# sources (.cpp, .hpp, .def, .inc) that folds a text's case (domain::ascii_lower,
-# domain::equals_ascii_ci) with a table in what it folds, and refuses it unless its file is an
-# edge listed below, or lies in an edge folder, with what comes in there.
-# Each refused line is "path:line: text"; the last line counts them, and the script fails when
-# there are any.
+# A table is a catalog::TableRef: the questions about it take one, a name that comes in is
+# resolved by TableRef::named (the one place its case is folded), a stored row's table is a
+# RowTable, and a table written in the code is TableRef("songs"), checked when compiled. What
+# the types cannot say is a table compared as text by hand: a case fold (ascii_lower,
+# ascii_upper, equals_ascii_ci, to_lower_unicode, to_upper_unicode) given the name of a table
+# of table_traits.def written as text (as its row writes it), or whose result is compared
+# with one; and TableRef::named given a name written as text, which TableRef("...") would
+# check when compiled. "channel" and "source" are column names too: with them a fold counts
+# only where what it folds is named a table. A fold is read within its line (a folded text
+# kept in a variable and compared later is not seen). This check reads every line of the
+# sources (.cpp, .hpp, .def, .inc); each refused line is "path:line: text", the last line
+# counts them, and the script fails when there are any.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -15,89 +21,48 @@ if(NOT SOURCE_DIR)
 endif()
 get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
 
-# The files (and folders, ending in "/") where table names come in, and what comes in.
-set(edges
-  # Days, clocks, compositions, rules and filters as the desktop program and the playout
-  # system stored them: a row's table_element names its table with the channel's prefix, in
-  # the case it was written, and a rule's or a filter's table likewise.
-  schedule/
-  generate/
-  catalog/clocks/
-  catalog/filters/filter_elements.cpp
-  catalog/filters/sheet_checks.cpp
-  catalog/mysql/clock_db/
-  catalog/mysql/composition_db/
-  catalog/mysql/daily_db/
-  catalog/mysql/generation_db/
-  # A channel's settings of reference, keyed by the table their setting names, and the tables
-  # of a channel copy with the IDs it maps, by SQL name.
-  catalog/channels/channel_refs.cpp
-  catalog/chcopy/
-  # SQL names: a table's name with the catalog's prefix, the tables a schema lists, the keys
-  # of the change stamps.
-  catalog/mysql/core/table_names.cpp
-  catalog/mysql/restore_db/schema_swap_db.cpp
-  db/last_update.cpp
-  # Rows of stored days, clocks, compositions and logs, which name their table as the desktop
-  # program wrote it, with the channel's prefix.
-  engine/generation/daily_creation.cpp
-  engine/playlists/playlist_save.cpp
-  engine/schedule/schedule_refresh.cpp
-  engine/schedule/schedule_export.cpp
-  engine/schedule/schedule_grid.cpp
-  engine/clocks/clock_edits.cpp
-  engine/compositions/composition_grid.cpp
-  engine/logs/transmitted_log.cpp
-  # SQL names: the tables a schema lists, a table's name with the catalog's prefix.
-  engine/database/backup_restore.cpp
-  engine/grids/row_color_source.cpp
-  engine/schedule/day_export.cpp
-  engine/schedule/day_export_reads.cpp
-  # Names a client sends: a filter's archive, the tables of a channel copy, the source of a
-  # segment import and the target of a send, in the refusals that repeat them.
-  engine/filters/filter_sheet_help.cpp
-  engine/transfers/channel_copy_job.cpp
-  engine/transfers/transfer_options.cpp
-  engine/imports/segment_import.cpp
-  # A field named "table_element", not a table.
-  engine/sheets/save_elements.cpp
-  catalog/mysql/multi_db/edit_elements.cpp
-  # Where a name becomes a table: TableRef::named finds the row whatever the name's case.
-  catalog/tables/table_traits.cpp
-  # Stored rows again (a day's, a clock's or a filter's table_element, with the channel's
-  # prefix), and the tables a catalog file names, in the case the file wrote them.
-  catalog/tables/table_kinds.cpp
-  catalog/memory/memory_catalog.cpp
-)
-
-set(edge_files)
-set(edge_folders)
-foreach(edge IN LISTS edges)
-  if(edge MATCHES "/$")
-    list(APPEND edge_folders "${edge}")
-  else()
-    list(APPEND edge_files "${edge}")
-  endif()
+# The tables' names, from the table of tables.
+file(STRINGS "${SOURCE_DIR}/catalog/tables/table_traits.def" rows REGEX "^NUV_TABLE\\(\"")
+set(tables)
+foreach(row IN LISTS rows)
+  string(REGEX MATCH "^NUV_TABLE\\(\"([a-z_]+)\"" found "${row}")
+  list(APPEND tables "${CMAKE_MATCH_1}")
 endforeach()
+list(LENGTH tables table_count)
+if(table_count EQUAL 0)
+  message(FATAL_ERROR "CheckTableNames.cmake: no table in ${SOURCE_DIR}/catalog/tables/table_traits.def")
+endif()
+
+# A fold's call, its arguments holding at most one level of parentheses; and a name written
+# as text compared with what follows or precedes it.
+set(fold_call "(ascii_lower|ascii_upper|equals_ascii_ci|to_lower_unicode|to_upper_unicode)\\(([^()]|\\([^()]*\\))*\\)")
+set(compared "[ \t]*[!=]=[ \t]*\"[a-z_]+\"")
+set(compared_before "\"[a-z_]+\"[ \t]*[!=]=[ \t]*([A-Za-z_]+::)*")
+
+# Whether the text names a table written as text, as its row names it ("songs"; "Songs" is
+# a caption, "RecycleBin" a folder).
+function(names_a_table text context out)
+  set(${out} FALSE PARENT_SCOPE)
+  string(REGEX MATCHALL "\"[a-z_]+\"" literals "${text}")
+  string(TOLOWER "${context}" lower_context)
+  foreach(literal IN LISTS literals)
+    string(REPLACE "\"" "" name "${literal}")
+    if(NOT name IN_LIST tables)
+      continue()
+    endif()
+    if((name STREQUAL "channel" OR name STREQUAL "source") AND NOT lower_context MATCHES "table")
+      continue()
+    endif()
+    set(${out} TRUE PARENT_SCOPE)
+    return()
+  endforeach()
+endfunction()
 
 set(refused 0)
 file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.cpp" "${SOURCE_DIR}/*.hpp" "${SOURCE_DIR}/*.def"
      "${SOURCE_DIR}/*.inc")
 list(SORT sources)
 foreach(source IN LISTS sources)
-  if(source IN_LIST edge_files)
-    continue()
-  endif()
-  set(in_edge_folder FALSE)
-  foreach(folder IN LISTS edge_folders)
-    string(FIND "${source}" "${folder}" at)
-    if(at EQUAL 0)
-      set(in_edge_folder TRUE)
-    endif()
-  endforeach()
-  if(in_edge_folder)
-    continue()
-  endif()
   # One list element per line: the characters a CMake list treats as its own are put aside.
   file(READ "${SOURCE_DIR}/${source}" content)
   string(REPLACE ";" "<semicolon>" content "${content}")
@@ -108,8 +73,21 @@ foreach(source IN LISTS sources)
   set(number 0)
   foreach(line IN LISTS lines)
     math(EXPR number "${number} + 1")
-    string(TOLOWER "${line}" lower)
-    if(lower MATCHES "(ascii_lower|equals_ascii_ci)\\([^)]*table")
+    set(named FALSE)
+    if(line MATCHES "TableRef::named\\([ \t]*\"")
+      set(named TRUE)
+    endif()
+    if(NOT named AND line MATCHES "(ascii_lower|ascii_upper|equals_ascii_ci|to_lower_unicode|to_upper_unicode)\\(")
+      # A table's name among a fold's arguments, or compared with what it gives (either side).
+      string(REGEX MATCHALL "(${compared_before})?${fold_call}(${compared})?" calls "${line}")
+      foreach(call IN LISTS calls)
+        names_a_table("${call}" "${call}" named)
+        if(named)
+          break()
+        endif()
+      endforeach()
+    endif()
+    if(named)
       string(STRIP "${line}" text)
       string(REPLACE "<semicolon>" ";" text "${text}")
       string(REPLACE "<open>" "[" text "${text}")
@@ -121,7 +99,7 @@ foreach(source IN LISTS sources)
   endforeach()
 endforeach()
 
-message(STATUS "${refused} table names folded past the edge")
+message(STATUS "${refused} table names compared as text")
 if(refused GREATER 0)
-  message(FATAL_ERROR "table names folded past the edge")
+  message(FATAL_ERROR "table names compared as text")
 endif()

@@ -1,7 +1,5 @@
 #include "catalog/tables/storage_table.hpp"
 
-#include "domain/text.hpp"
-
 namespace nuv::catalog {
 
 std::string storage_table(std::string_view name, bool detail, std::int64_t group) {
@@ -14,7 +12,7 @@ TableRef storage_table_of(TableRef table, bool detail, std::int64_t group) {
 }
 
 std::string storage_table(std::string_view name, std::optional<int> variant) {
-    if (domain::equals_ascii_ci(name, "settings")) return variant == 1 ? "settings_mix" : "settings_graphic";
+    if (TableRef::named(name) == TableRef("settings")) return variant == 1 ? "settings_mix" : "settings_graphic";
     return std::string(name);
 }
 

@@ -1,6 +1,7 @@
 #include "generate/create/generated_rows.hpp"
 
 #include "catalog/tables/table_kinds.hpp"
+#include "catalog/tables/table_ref.hpp"
 #include "domain/text.hpp"
 #include "generate/plan/plan_records.hpp"
 #include "schedule/editing/row_bound.hpp"
@@ -123,7 +124,7 @@ std::string flags_text(bool first, bool second, bool third, bool fourth) {
 std::vector<HistoryEntry> announce_plays(std::span<const HistoryEntry> plays) {
     std::vector<HistoryEntry> found;
     for (const HistoryEntry& play : plays)
-        if (domain::equals_ascii_ci(play.table, "announces")) found.push_back(play);
+        if (catalog::TableRef::named(play.table) == catalog::TableRef("announces")) found.push_back(play);
     return found;
 }
 

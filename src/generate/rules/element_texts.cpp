@@ -1,6 +1,7 @@
 #include "generate/rules/element_texts.hpp"
 
 #include "catalog/tables/row_readers.hpp"
+#include "catalog/tables/table_ref.hpp"
 #include "domain/text.hpp"
 
 #include <algorithm>
@@ -24,7 +25,11 @@ bool is_lower_ascii(std::string_view text) {
 
 }  // namespace
 
-bool is_songs_table(std::string_view table) { return domain::equals_ascii_ci(table, "songs"); }
+// A word of another length is no songs table: the length is asked first, as this is asked of
+// every candidate.
+bool is_songs_table(std::string_view table) {
+    return table.size() == 5 && catalog::TableRef::named(table) == catalog::TableRef("songs");
+}
 
 std::vector<std::string> element_titles(const CandidateHistory& history, std::string_view table,
                                         const StoredRow& row, std::int64_t id) {

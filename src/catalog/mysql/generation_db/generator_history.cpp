@@ -39,7 +39,7 @@ struct PlannedAs {
 };
 
 PlannedAs planned_as(const Backend& backend, std::string_view table, const std::string& element_table) {
-    if (domain::equals_ascii_ci(table, "programs"))
+    if (TableRef::named(table) == TableRef("programs"))
         return {"a.ID_Episode", plain_sql_name(backend.prefix(), "programs_segment")};
     return {"a.ID_Element", element_table};
 }
