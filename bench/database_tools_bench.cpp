@@ -86,11 +86,8 @@ bool prepare() {
                          "seq_1_to_{} r",
                          kRowsPerDay, kSongs, kDays - 1, kRowsPerDay)))
         return false;
-    // The channel exports its tables (mode 1: its rows and the common ones). The harness's
-    // schema lacks the desktop program's HosmerMode column, which the export reads.
-    if (!run("ALTER TABLE zn_channel ADD HosmerMode varchar(20) DEFAULT NULL") ||
-        !run("UPDATE zn_channel SET HosmerMode='1' WHERE Acronym='RAD'"))
-        return false;
+    // The channel exports its tables (mode 1: its rows and the common ones).
+    if (!run("UPDATE zn_channel SET HosmerMode='1' WHERE Acronym='RAD'")) return false;
     std::unique_ptr<nuv::catalog::mysql::MysqlCatalog> catalog =
         nuv::bench::open_bench_catalog(*g_server, kSchema, nuv::catalog::ChannelScope::channel("RAD"));
     if (!catalog) return false;
