@@ -188,7 +188,9 @@ TEST_F(PacketsOnDatabase, ArtistPacketSavesLogInsertedOnTheSessionsChannelAndMod
                      "values": ["Morandi", " morandi"]}})",
                   tvp),
               R"({"Ok":{"type":"packet_saved","id":15,"notes":[]}})");
-    EXPECT_EQ(rows("zn_artist_packet WHERE ID>14", "ID, Channel, Artist, Value"), "15|RDX|Dalla|Morandi|\n");
+    // Values that differ only in case are two values: only the trimmed exact repeat would go.
+    EXPECT_EQ(rows("zn_artist_packet WHERE ID>14", "ID, Channel, Artist, Value"),
+              "15|RDX|Dalla|Morandi|\n16|RDX|Dalla|morandi|\n");
     EXPECT_EQ(changed_tables(), (std::vector<std::string>{"artist_packet"}));
 
     // The common packet, saved from RDX through one of its rows: logged on the channel it
@@ -199,7 +201,7 @@ TEST_F(PacketsOnDatabase, ArtistPacketSavesLogInsertedOnTheSessionsChannelAndMod
                   rdx),
               R"({"Ok":{"type":"packet_saved","id":11,"notes":[]}})");
     EXPECT_EQ(rows("zn_artist_packet WHERE Artist LIKE 'Vasco%'", "ID, Channel, Artist, Value", "ID"),
-              "10||Vasco Rossi|Liga|\n11||Vasco Rossi|Ruggeri|\n16||Vasco Rossi|Stadio|\n");
+              "10||Vasco Rossi|Liga|\n11||Vasco Rossi|Ruggeri|\n17||Vasco Rossi|Stadio|\n");
     EXPECT_EQ(changed_tables(), (std::vector<std::string>{"artist_packet"}));
 
     EXPECT_EQ(run(R"({"cmd": "save_artist_packet", "packet": {"id": null, "artist": "mina", "values": ["X"]}})", rdx),
