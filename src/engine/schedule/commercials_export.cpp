@@ -4,6 +4,8 @@
 #include "catalog/elements_and_sheets.hpp"
 #include "catalog/tables_and_channels.hpp"
 #include "config/files.hpp"
+#include "config/open_folder.hpp"
+#include "config/settings_doc.hpp"
 #include "domain/date_time.hpp"
 #include "domain/result.hpp"
 #include "domain/text.hpp"
@@ -49,11 +51,21 @@ Result<fs::path, std::string> under_shared(const fs::path& shared, std::span<con
     return path;
 }
 
-// A file that is not there is no failure: there was nothing stale to remove.
-Step remove_stale(const fs::path& path) { return remove_file_if_present(path.string()); }
+// Every file is reached beneath the shared folder held open, never by its path: a link
+// planted in place of a folder on the way (the channel's, ADVBanner, a year's) is refused, so
+// that nothing outside is written or removed.
 
-Step store(const config::SettingsDoc& document, const fs::path& path) {
-    if (auto saved = document.save(path); !saved) return fail(saved.error().message());
+// A file that is not there, or a folder on its way, is no failure: there was nothing stale to
+// remove.
+Step remove_stale(const fs::path& shared, const fs::path& path) {
+    auto place = config::parent_beneath(shared, path);
+    if (!place && config::missing(place.error())) return {};
+    if (!place) return fail(place.error().message());
+    return remove_file_if_present(place->folder, place->name);
+}
+
+Step store(const config::SettingsDoc& document, const fs::path& shared, const fs::path& path) {
+    if (auto saved = document.save_beneath(shared, path); !saved) return fail(saved.error().message());
     return {};
 }
 
@@ -66,9 +78,9 @@ Step export_days(const fs::path& shared, const std::string& channel, const catal
     Step outcome;
     const auto write_day = [&](const catalog::commsched::DayScheduleText& file) -> Step {
         const fs::path path = NUV_TRY(under_shared(shared, file.path));
-        if (!file.text) return remove_stale(path);
+        if (!file.text) return remove_stale(shared, path);
         if (!*file.text) return fail(file.text->error().message());
-        if (auto written = config::write_file_atomically(path, **file.text); !written)
+        if (auto written = config::write_beneath(shared, path, **file.text); !written)
             return fail(written.error().message());
         return {};
     };
@@ -91,8 +103,8 @@ Step export_schedule(const fs::path& shared, const std::string& channel, const c
     parts.emplace_back(kScheduleList);
     const fs::path list = NUV_TRY(under_shared(shared, parts));
     const bool rows = !schedule.records.empty();
-    if (rows && !schedule.explode) return store(catalog::commsched::write_schedule_rows(schedule.records, channel), list);
-    NUV_TRY(remove_stale(list));
+    if (rows && !schedule.explode) return store(catalog::commsched::write_schedule_rows(schedule.records, channel), shared, list);
+    NUV_TRY(remove_stale(shared, list));
     if (!rows) return {};
     return export_days(shared, channel, schedule, day);
 }

@@ -6,6 +6,8 @@
 #include "catalog/tables/table_kinds.hpp"
 #include "catalog/tables_and_channels.hpp"
 #include "config/files.hpp"
+#include "config/open_folder.hpp"
+#include "config/settings_doc.hpp"
 #include "domain/date_time.hpp"
 #include "domain/text.hpp"
 #include "engine/core/catalog_access.hpp"
@@ -19,8 +21,6 @@
 #include "schedule/dayexport/text_exports.hpp"
 
 #include <fmt/format.h>
-
-#include <unistd.h>
 
 #include <cerrno>
 #include <optional>
@@ -58,27 +58,43 @@ void log_export(Engine& engine, const SessionContext& context, std::string_view 
 
 // The listings beside the document: replaced by a rename each, so that the playout system
 // never reads half a file; a day without songs leaves none behind.
-std::optional<std::string> write_listing(const fs::path& path, std::span<const std::string> lines) {
+std::optional<std::string> write_listing(const config::OpenFolder& folder, const std::string& name,
+                                         std::span<const std::string> lines) {
     if (!lines.empty()) {
-        if (auto written = write_crlf_lines(path, lines); !written) return written.error().message();
+        if (auto written = write_crlf_lines(folder, name, lines); !written) return written.error().message();
         return std::nullopt;
     }
-    if (auto removed = remove_file_if_present(path.string()); !removed) return removed.error();
+    if (auto removed = remove_file_if_present(folder, name); !removed) return removed.error();
     return std::nullopt;
 }
 
-// Writes the day's three files, the document last; the first failure's text.
-std::optional<std::string> write_day_files(const fs::path& xml, const schedule::dayexport::TextListing& listing,
+// Writes the day's three files, the document last, in the day's folder beneath the shared
+// folder held open: a link planted in place of a folder on the way (the channel's, its
+// Playlist or the year's) is refused, so that nothing is written or removed outside. The
+// first failure's text.
+std::optional<std::string> write_day_files(const fs::path& shared, const fs::path& xml,
+                                           const schedule::dayexport::TextListing& listing,
                                            const config::SettingsDoc& document) {
-    std::error_code error;
-    fs::create_directories(xml.parent_path(), error);
-    if (error) return fmt::format("{}: {}", xml.parent_path().string(), error.message());
-    fs::path stem = xml;
-    stem.replace_extension();
-    if (auto failed = write_listing(fs::path(stem.string() + ".txt"), listing.codes)) return failed;
-    if (auto failed = write_listing(fs::path(stem.string() + "_Detail.txt"), listing.details)) return failed;
-    if (auto saved = document.save(xml); !saved) return saved.error().message();
+    auto place = config::parent_beneath(shared, xml, true);
+    if (!place) {
+        if (place.error().kind == config::ConfigError::Kind::Outside) return place.error().message();
+        return fmt::format("{}: {}", xml.parent_path().string(), place.error().message());
+    }
+    const config::OpenFolder& folder = place->folder;
+    const std::string stem = xml.stem().string();
+    if (auto failed = write_listing(folder, stem + ".txt", listing.codes)) return failed;
+    if (auto failed = write_listing(folder, stem + "_Detail.txt", listing.details)) return failed;
+    if (auto saved = document.save(folder, place->name); !saved) return saved.error().message();
     return std::nullopt;
+}
+
+// Whether the day's document is there already, looked at beneath the shared folder (a link
+// on the way answers no: the write that follows refuses it).
+bool day_document_exists(const fs::path& shared, const fs::path& xml) {
+    const auto place = config::parent_beneath(shared, xml);
+    if (!place) return false;
+    const auto status = place->folder.status(place->name);
+    return status && status->has_value();
 }
 
 // What the user is told of a day that was written: the rows left out, and the elements the
@@ -128,8 +144,8 @@ protocol::ScheduleExportOut export_day_playlist(Engine& engine, const SessionCon
     if (!exported) return catalog_failed(exported.error());
     const std::string path = xml->string();
     log_export(engine, context, settings.channel, fmt::format("Start export playlist {}", path), kExportLogKind);
-    std::error_code error;
-    if (!overwrite && settings.export_confirm_overwrite && fs::exists(*xml, error))
+    const fs::path& shared = engine.start.site->shared_folder;
+    if (!overwrite && settings.export_confirm_overwrite && day_document_exists(shared, *xml))
         return {false, tables(engine).translate("Playlist already exist, replace?"), true};
 
     // Rows and lookups name tables in lower case, as the database knows them.
@@ -153,7 +169,7 @@ protocol::ScheduleExportOut export_day_playlist(Engine& engine, const SessionCon
     const schedule::dayexport::DayExportXml document =
         schedule::dayexport::playlist_xml(prefix, *exported, lookups, reads->begin_time, date);
 
-    const std::optional<std::string> file_error = write_day_files(*xml, listing, document.document);
+    const std::optional<std::string> file_error = write_day_files(shared, *xml, listing, document.document);
     const int status = file_error ? -1 : document.rows_written == 0 ? 2 : 1;
     log_export(engine, context, settings.channel,
         fmt::format("End export playlist {} ({}) [Row exported : {} / {}]", path, status, document.rows_written,
@@ -171,7 +187,8 @@ protocol::ScheduleExportOut export_day_playlist(Engine& engine, const SessionCon
     return {true, exported_message(engine, document), false};
 }
 
-config::ConfigResult<void> write_crlf_lines(const std::filesystem::path& path, std::span<const std::string> lines) {
+config::ConfigResult<void> write_crlf_lines(const config::OpenFolder& folder, std::string_view name,
+                                            std::span<const std::string> lines) {
     std::string bytes;
     for (const std::string& line : lines) {
         // Catalog texts go to the playout as UTF-8, a byte that starts no character as U+FFFD.
@@ -182,18 +199,19 @@ config::ConfigResult<void> write_crlf_lines(const std::filesystem::path& path, s
         }
         bytes += "\r\n";
     }
-    return config::write_file_atomically(path, bytes);
+    return folder.write_atomically(name, bytes);
 }
 
-Result<void, std::string> remove_file_if_present(std::string_view path) {
-    // A NUL would cut the path short and remove another file.
-    const auto failure = [&](int error) {
-        return fail(fmt::format("{}: {}", domain::to_valid_utf8(path), std::generic_category().message(error)));
+Result<void, std::string> remove_file_if_present(const config::OpenFolder& folder, std::string_view name) {
+    const auto failure = [&](const std::string& reason) {
+        return fail(fmt::format("{}: {}", domain::to_valid_utf8((folder.path() / name).string()), reason));
     };
-    if (path.find('\0') != std::string_view::npos) return failure(EINVAL);
-    // unlink, not remove: a folder of that name is a failure, never removed.
-    if (::unlink(std::string(path).c_str()) == 0 || errno == ENOENT) return {};
-    return failure(errno);
+    // A NUL would cut the name short and remove another file.
+    if (name.find('\0') != std::string_view::npos) return failure(std::generic_category().message(EINVAL));
+    // unlinkat of the one name: a folder there is a failure, never removed, and a link there
+    // is removed itself, never what it points to.
+    if (auto removed = folder.remove(name); !removed) return failure(removed.error().message());
+    return {};
 }
 
 }  // namespace nuv::engine

@@ -24,6 +24,10 @@ namespace nuv::catalog {
 struct ChannelPlaylistSettings;
 }
 
+namespace nuv::config {
+class OpenFolder;
+}
+
 namespace nuv::protocol {
 struct ScheduleExportOut;
 }
@@ -49,12 +53,14 @@ protocol::ScheduleExportOut export_day_playlist(Engine& engine, const SessionCon
                                                 const domain::Date& date, std::span<const catalog::DailyRow> rows,
                                                 bool overwrite);
 
-// Writes each line followed by CR LF (an empty list gives an empty file; bytes that are no
-// UTF-8 are written as U+FFFD). The playout system may read the file at any moment, so it is
-// replaced in one rename, never rewritten in place.
-config::ConfigResult<void> write_crlf_lines(const std::filesystem::path& path, std::span<const std::string> lines);
+// Writes each line followed by CR LF into the file under one name of the folder (an empty list
+// gives an empty file; bytes that are no UTF-8 are written as U+FFFD). The playout system may
+// read the file at any moment, so it is replaced in one rename, never rewritten in place.
+config::ConfigResult<void> write_crlf_lines(const config::OpenFolder& folder, std::string_view name,
+                                            std::span<const std::string> lines);
 
-// Deletes the file; a file that is not there is no failure. Otherwise "{path}: {reason}".
-Result<void, std::string> remove_file_if_present(std::string_view path);
+// Deletes the file under one name of the folder (a link there is removed itself); a file that
+// is not there is no failure. Otherwise "{path}: {reason}".
+Result<void, std::string> remove_file_if_present(const config::OpenFolder& folder, std::string_view name);
 
 }  // namespace nuv::engine

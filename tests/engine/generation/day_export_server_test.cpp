@@ -130,6 +130,44 @@ TEST_F(DayExportOnDatabase, ExportWritesTheDaysFilesMarksItAndLogsItsCounts) {
         << log;
 }
 
+// A link planted in place of a folder of the day's files (the year's, Playlist, the channel's)
+// to a folder outside: the export fails and says so in the log, and the files outside keep
+// their bytes: neither the document nor a listing is written there, and a day without songs
+// removes no stale listing there.
+TEST_F(DayExportOnDatabase, ALinkInPlaceOfAFolderOfTheDayWritesAndRemovesNothingOutside) {
+    const std::string anna = login("anna", "TV1");
+    const fs::path outside = folder_.path() / "fuori";
+    const struct {
+        fs::path link;
+        fs::path target;  // where the link's folder of the day's files would be
+    } cases[] = {
+        {day_folder(), outside},
+        {shared() / "Data" / "TV1" / "Playlist", outside / "2024"},
+        {shared() / "Data" / "TV1", outside / "Playlist" / "2024"},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(shared() / "Data");
+        fs::remove_all(outside);
+        fs::create_directories(c.target);
+        for (const char* name : {"20240105.xml", "20240105.txt", "20240106.txt", "20240106_Detail.txt"})
+            std::ofstream(c.target / name) << "kept";
+        fs::create_directories(c.link.parent_path());
+        fs::create_symlink(outside, c.link);
+        EXPECT_EQ(export_days({{"TV1", "2024-01-05"}, {"TV1", "2024-01-06"}}, anna),
+                  json({{"exported", 0},
+                        {"notes", {"Attention : Playlist 05/01/2024 Not exported",
+                                   "Attention : Playlist 06/01/2024 Not exported"}}}))
+            << c.link;
+        for (const char* name : {"20240105.xml", "20240105.txt", "20240106.txt", "20240106_Detail.txt"})
+            EXPECT_EQ(text_of(c.target / name), "kept") << c.link << " " << name;
+        EXPECT_FALSE(fs::exists(c.target / "20240106.xml")) << c.link;
+        EXPECT_NE(todays_log().find(fmt::format("Problem with file {} : {}: è un collegamento o porta fuori dalla sua cartella",
+                                                xml("20240105").string(), c.link.string())),
+                  std::string::npos)
+            << todays_log();
+    }
+}
+
 TEST_F(DayExportOnDatabase, RowsOfReplaceFiltersAreKeptWhenTheChannelAsksSo) {
     sql("UPDATE zn_channel SET ExportPlaylist_SkipReplaceFilters=0 WHERE Acronym='TV1'");
     const std::string anna = login("anna", "TV1");

@@ -202,6 +202,45 @@ TEST_F(CommercialsExportOnDatabase, WhatIsNotExportedAndWhy) {
     EXPECT_FALSE(fs::exists(schedule_list("TV1")));
 }
 
+// A link planted in place of a folder of the schedule files to a folder outside: TV1's list
+// is not written there, TV3's stale list (it has no commercials) is not removed there, and
+// TV2's day documents are not written there; each channel's note names the link, or the
+// folder it looked for beneath it.
+TEST_F(CommercialsExportOnDatabase, ALinkInPlaceOfAFolderOfTheScheduleWritesAndRemovesNothingOutside) {
+    const fs::path outside = folder_.path() / "fuori";
+    const auto refused = [](std::string_view channel, const fs::path& link) {
+        return fmt::format("Programmazione dei commercial di {} non esportata: {}: è un collegamento o porta fuori "
+                           "dalla sua cartella",
+                           channel, link.string());
+    };
+    const struct {
+        std::string channel;
+        fs::path link;
+        fs::path kept;  // the file the link would have the export write or remove
+        fs::path named;
+    } cases[] = {
+        {"TV1", shared() / "Data" / "TV1" / "ADVBanner", outside / "CommercialsSchedule.xml", {}},
+        {"TV1", shared() / "Data" / "TV1", outside / "ADVBanner" / "CommercialsSchedule.xml", {}},
+        {"TV3", shared() / "Data" / "TV3" / "ADVBanner", outside / "CommercialsSchedule.xml", {}},
+        {"TV2", day_document(0).parent_path(), outside / day_document(0).filename(), {}},
+        // The stale list is looked for first: its folder is named.
+        {"TV2", shared() / "Data" / "TV2", outside / "ADVBanner" / "CommercialsSchedule.xml",
+         shared() / "Data" / "TV2" / "ADVBanner"},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(shared() / "Data");
+        fs::remove_all(outside);
+        plant(c.kept);
+        fs::create_directories(c.link.parent_path());
+        fs::create_symlink(outside, c.link);
+        EXPECT_EQ(export_schedules(c.channel), Texts{refused(c.channel, c.named.empty() ? c.link : c.named)}) << c.link;
+        EXPECT_EQ(text_of(c.kept), "vecchio") << c.link;
+        EXPECT_EQ(std::distance(fs::recursive_directory_iterator(outside), fs::recursive_directory_iterator()),
+                  std::distance(c.kept.begin(), c.kept.end()) - std::distance(outside.begin(), outside.end()))
+            << c.link;
+    }
+}
+
 TEST_F(CommercialsExportOnDatabase, WithoutTheSchedulingTableNothingIsWrittenOrRemoved) {
     plant(schedule_list("TV1"));
     schema_->run("DROP TABLE zn_commercials_scheduling");

@@ -4,6 +4,8 @@
 
 #include "engine/schedule/day_export.hpp"
 
+#include "config/open_folder.hpp"
+
 #include "temp_folder.hpp"
 
 #include <gtest/gtest.h>
@@ -43,15 +45,25 @@ TEST(DayPlaylistPath, OneFolderPerChannelAndYear) {
     }
 }
 
+// The folder held open, as the export holds the day's folder.
+config::OpenFolder opened(const fs::path& path) {
+    auto folder = config::OpenFolder::open_root(path);
+    EXPECT_TRUE(folder) << path;
+    return std::move(folder).release_value();
+}
+
 TEST(ExportFiles, LinesEndInCrLfAndReplaceTheFileWhole) {
     const TempFolder folder;
     const fs::path path = folder / "Playlist" / "2024" / "20240105.txt";
-    ASSERT_TRUE(write_crlf_lines(path, std::vector<std::string>{"first", "second", "third"}));
-    ASSERT_TRUE(write_crlf_lines(path, std::vector<std::string>{"a", "b"}));
+    fs::create_directories(path.parent_path());
+    const config::OpenFolder day = opened(path.parent_path());
+    const std::string name = path.filename().string();
+    ASSERT_TRUE(write_crlf_lines(day, name, std::vector<std::string>{"first", "second", "third"}));
+    ASSERT_TRUE(write_crlf_lines(day, name, std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(TempFolder::read(path), "a\r\nb\r\n");  // 61 0d 0a 62 0d 0a
-    ASSERT_TRUE(write_crlf_lines(path, std::vector<std::string>{"caf\xE9"}));
+    ASSERT_TRUE(write_crlf_lines(day, name, std::vector<std::string>{"caf\xE9"}));
     EXPECT_EQ(TempFolder::read(path), "caf\xEF\xBF\xBD\r\n");
-    ASSERT_TRUE(write_crlf_lines(path, std::vector<std::string>{}));
+    ASSERT_TRUE(write_crlf_lines(day, name, std::vector<std::string>{}));
     EXPECT_TRUE(fs::exists(path));
     EXPECT_EQ(TempFolder::read(path), "");
     // Nothing but the file is left in its folder: no temporary outlives the write.
@@ -60,28 +72,30 @@ TEST(ExportFiles, LinesEndInCrLfAndReplaceTheFileWhole) {
 
 TEST(ExportFiles, AFailedWriteIsReported) {
     const TempFolder folder;
-    folder.write("taken", "a file where a folder belongs");
-    EXPECT_FALSE(write_crlf_lines(folder / "taken" / "x.txt", std::vector<std::string>{"a"}));
+    fs::create_directory(folder / "taken");
+    EXPECT_FALSE(write_crlf_lines(opened(folder.path()), "taken", std::vector<std::string>{"a"}));
+    EXPECT_TRUE(fs::is_directory(folder / "taken"));
 }
 
 TEST(ExportFiles, RemovingAFileThatIsNotThereSucceeds) {
     const TempFolder folder;
+    const config::OpenFolder held = opened(folder.path());
     const fs::path file = folder.write("stale.txt", "x");
-    EXPECT_TRUE(remove_file_if_present(file.string()));
+    EXPECT_TRUE(remove_file_if_present(held, "stale.txt"));
     EXPECT_FALSE(fs::exists(file));
-    EXPECT_TRUE(remove_file_if_present(file.string()));
+    EXPECT_TRUE(remove_file_if_present(held, "stale.txt"));
 
     const fs::path sub = folder / "sub";
     fs::create_directory(sub);
-    const auto refused = remove_file_if_present(sub.string());
+    const auto refused = remove_file_if_present(held, "sub");
     ASSERT_FALSE(refused);
     EXPECT_TRUE(refused.error().starts_with(sub.string() + ": ")) << refused.error();
     EXPECT_TRUE(fs::exists(sub));  // a folder is never removed
 
-    const std::string with_nul = (folder / "a").string() + std::string(1, '\0') + "b";
-    const auto nul = remove_file_if_present(with_nul);
+    const std::string with_nul = std::string("a") + std::string(1, '\0') + "b";
+    const auto nul = remove_file_if_present(held, with_nul);
     ASSERT_FALSE(nul);
-    EXPECT_EQ(nul.error(), with_nul + ": Invalid argument");
+    EXPECT_EQ(nul.error(), (folder / "a").string() + std::string(1, '\0') + "b: Invalid argument");
 }
 
 }  // namespace day_export_path_test
