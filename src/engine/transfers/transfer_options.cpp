@@ -101,9 +101,15 @@ std::vector<std::pair<std::string, std::string>> send_target_channels(Engine& en
             if (channel.first == *supplier) targets.push_back(std::move(channel));
         return targets;
     }
-    targets.emplace_back(transfer_options::kCommon, "<Comune>");
+    // A send writes the table in each target channel: a channel whose table the user may only
+    // read (a right given for that channel alone) receives nothing from them.
+    const auto may_write = [&](std::string_view channel) {
+        return !context.user || user_access(engine, *context.user, channel, catalog::guarding_key(table)) == Access::Full;
+    };
+    if (may_write("")) targets.emplace_back(transfer_options::kCommon, "<Comune>");
     for (auto& channel : transfers(engine).channels_owning_table(table)) {
         if (context.user && user_access(engine, *context.user, channel.first, "MENU-CHANNELS") != Access::Full) continue;
+        if (!may_write(channel.first)) continue;
         targets.push_back(std::move(channel));
     }
     return targets;

@@ -32,14 +32,15 @@ using ::testing::HasSubstr;
 namespace fs = std::filesystem;
 
 // R1 sends; R2 has a media folder of its own (source 2), R3 none. ivo may only read songs;
-// ugo may not choose R3. Song 50 of R2 names R2's "due.mp3".
+// ugo may not choose R3 and may only read R2's clips. Song 50 of R2 names R2's "due.mp3".
 constexpr const char* kData = R"(
 INSERT INTO zn_source (ID, Name, Type, Path) VALUES (1, 'Uno', 0, ''), (2, 'Due', 0, '');
 INSERT INTO zn_channel (ID, Acronym, Name, Type, Source_Songs, Source_Clip) VALUES
   (1, 'R1', 'Radio 1', 0, 1, 1), (2, 'R2', 'Radio 2', 0, 2, 2), (3, 'R3', 'Radio 3', 0, 0, 0);
 INSERT INTO zn_users (User, Pwd, UserType) VALUES ('anna', 'a', 'M'), ('ivo', 'i', 'M'), ('ugo', 'u', 'M');
 INSERT INTO zn_userrights (User, Channel, Operation, Rights) VALUES
-  ('ivo', NULL, 'MENU-DB-SONGS', 2), ('ugo', 'R3', 'MENU-CHANNELS', 1);
+  ('ivo', NULL, 'MENU-DB-SONGS', 2), ('ugo', 'R3', 'MENU-CHANNELS', 1),
+  ('ugo', 'R2', 'MENU-DB-CLIPS', 2);
 INSERT INTO zn_songs (ID, Channel, Code, Title, Source, Filename, ID_Universal) VALUES
   (1, 'R1', 'S1', 'Uno', '1', 'uno.mp3', 'AAAA0001'), (2, 'R1', 'S2', 'Due', '1', 'due.mp3', 'AAAA0002'),
   (50, 'R2', 'X50', 'Altro', '2', 'due.mp3', 'BBBB0050');
@@ -128,6 +129,8 @@ TEST_F(SendOnDatabase, WhereAGridsElementsMayGo) {
     std::vector<std::string> acronyms;
     for (const json& channel : limited["channels"]) acronyms.push_back(channel["acronym"]);
     EXPECT_EQ(acronyms, (std::vector<std::string>{"CMN", "R1", "R2"}));
+    EXPECT_EQ(limited["channels"][2]["tables"], json::parse(R"(["songs", "commercials", "voiceover", "announces"])"))
+        << "R2's clips are read-only for ugo";
 
     const std::string ivo = login("ivo", "R1");
     const json refused = ok(run(fmt::format(R"({{"cmd": "send_options", "grid": {}}})", grid("songs", ivo)), ivo));
@@ -149,6 +152,7 @@ TEST_F(SendOnDatabase, RefusalsStartNoJob) {
         {&anna, R"("ids": [1], "table": "songs", "channels": [])", "scegli almeno un canale"},
         {&anna, R"("ids": [1], "table": "songs", "channels": ["R2", "R9"])", "il canale R9 non riceve songs"},
         {&ugo, R"("ids": [1], "table": "songs", "channels": ["r3"])", "il canale r3 non riceve songs"},
+        {&ugo, R"("ids": [1], "table": "clips", "channels": ["R1", "R2"])", "il canale R2 non riceve clips"},
         {&anna, R"("ids": ["x", null], "table": "songs", "channels": ["R2"])", "scegli almeno un elemento"},
     };
     for (const Case& c : cases) {
