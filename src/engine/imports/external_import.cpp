@@ -101,10 +101,14 @@ std::string musicmaster_path(const ExternalDefinition& definition) {
     return definition.data_folder.empty() ? std::string() : ext::join_folder(definition.data_folder, kMusicMasterName);
 }
 
-// Whether the user's right on the import's menu key lets them write: read-only is no right
-// to change the catalog.
+// Whether the user's rights let them write: the import's menu key and the tables it writes,
+// songs and clips. Read-only is no right to change the catalog.
 bool may_import(const Engine& engine, const SessionContext& context) {
-    return !context.user || user_access(engine, *context.user, context.channel, kImportKey) == Access::Full;
+    if (!context.user) return true;
+    return user_access(engine, *context.user, context.channel, kImportKey) == Access::Full &&
+           std::ranges::all_of(kSources, [&](const SourceWords& source) {
+               return has_right(engine, context, source.table) == Access::Full;
+           });
 }
 
 // One read record file, before it is matched.

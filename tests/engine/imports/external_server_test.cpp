@@ -34,12 +34,13 @@ using nuv::testing::invalid;
 using nuv::testing::parsed;
 
 // R1 uses the common channel's rows too; A1 track 1 is R1's, C9 the common channel's; ivo
-// may only read on the import's menu key and not use the export's.
+// may only read on the import's menu key and not use the export's; eva may import but only
+// read clips, which the import writes.
 constexpr const char* kData = R"(
 INSERT INTO zn_channel (ID, Acronym, Name, Type, LengthFormat, UseCommonChannel) VALUES (1, 'R1', 'Radio 1', 0, 0, 1);
-INSERT INTO zn_users (User, Pwd, UserType) VALUES ('anna', 'a', 'M'), ('ivo', 'i', 'U');
+INSERT INTO zn_users (User, Pwd, UserType) VALUES ('anna', 'a', 'M'), ('ivo', 'i', 'U'), ('eva', 'e', 'U');
 INSERT INTO zn_userrights (User, Channel, Operation, Rights) VALUES ('ivo', NULL, 'MENU-TOOLS-IMPORT-MEDIA', 2),
-  ('ivo', NULL, 'MENU-TOOLS-EXPORT-MEDIA', 1);
+  ('ivo', NULL, 'MENU-TOOLS-EXPORT-MEDIA', 1), ('eva', NULL, 'MENU-DB-CLIPS', 2);
 INSERT INTO zn_songs (ID, Channel, Code, Track, Title) VALUES (1, 'R1', 'A1', 1, 'Vecchia'), (2, '', 'C9', 0, 'Comune');
 )";
 
@@ -349,7 +350,10 @@ TEST_F(ExternalOnDatabase, RefusalsNameTheirReasonAndTheOptionsStillCount) {
     EXPECT_EQ(options["notes"], json::array({catalog_->tables().translate("Select single channel")}));
     EXPECT_FALSE(options["available"].get<bool>());
 
-    // Read-only is no right to write the catalog.
+    // Read-only, on the import's key or on a table it writes, is no right to write the catalog.
+    const std::string eva = login("eva", "R1");
+    EXPECT_EQ(run(R"({"cmd": "external_import"})", eva), invalid(kNoImport));
+    EXPECT_FALSE(parsed(run(R"({"cmd": "external_options"})", eva))["Ok"]["available"].get<bool>());
     const std::string ivo = login("ivo", "R1");
     EXPECT_EQ(run(R"({"cmd": "external_import"})", ivo), invalid(kNoImport));
     const json limited = parsed(run(R"({"cmd": "external_options"})", ivo))["Ok"];
