@@ -45,6 +45,7 @@ struct ExportRun {
     SessionContext context;
     std::string acronym;
     std::uint8_t mode = 0;
+    std::filesystem::path shared;
     std::filesystem::path base;
     std::optional<std::filesystem::path> channel_folder;
     catalog::TableRowsReader reader;
@@ -77,9 +78,9 @@ void export_table(ExportRun& run, const DatabaseExportTable& table) {
     run.log.push_back({run.acronym, fmt::format("Start export table : {}", (*rows)->table), kExportLogKind});
     std::optional<std::string> failed;
     if (is_base_folder_table(table.name))
-        failed = export_table_text(run.base, **rows);
+        failed = export_table_text(run.shared, run.base, **rows);
     else if (run.channel_folder)
-        failed = export_table_text(*run.channel_folder, **rows);
+        failed = export_table_text(run.shared, *run.channel_folder, **rows);
     else
         failed = std::string("sigla del canale non valida come nome di cartella");
     if (failed)
@@ -114,7 +115,8 @@ EngineResult<protocol::outcome::DatabaseExported> handle(Engine& engine, const S
     run->mode = static_cast<std::uint8_t>(std::get<std::int64_t>(checked));
     auto resolved = resolve_channel(engine, context.channel);
     run->acronym = resolved ? resolved->code : context.channel;
-    run->base = engine.start.site->shared_folder / "Data" / "Database";
+    run->shared = engine.start.site->shared_folder;
+    run->base = run->shared / "Data" / "Database";
     run->outcome.folder = run->base.string();
     // The acronym becomes a folder name: one plain name below the base, never a path.
     run->channel_folder = config::join_under(run->base, {run->acronym});

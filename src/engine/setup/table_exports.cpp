@@ -7,6 +7,7 @@
 #include "catalog/table_text/table_text.hpp"
 #include "catalog/tables_and_channels.hpp"
 #include "config/files.hpp"
+#include "config/open_folder.hpp"
 #include "config/settings_doc.hpp"
 #include "domain/text.hpp"
 #include "catalog/tables/table_traits.hpp"
@@ -18,14 +19,10 @@
 
 #include <fmt/format.h>
 
-#include <system_error>
-
 namespace nuv::engine {
 
 namespace table_exports {
 namespace {
-
-namespace fs = std::filesystem;
 
 bool is_all_or_common(std::string_view code) {
     return domain::equals_ascii_ci(code, "ALL") || domain::equals_ascii_ci(code, "CMN");
@@ -33,8 +30,8 @@ bool is_all_or_common(std::string_view code) {
 
 bool owes(catalog::TableRef table, catalog::WriteStep step) { return catalog::includes(table->after_write, step); }
 
-std::optional<std::string> write(const fs::path& path, std::string_view bytes) {
-    if (auto written = config::write_file_atomically(path, bytes); !written) return written.error().message();
+std::optional<std::string> write(const config::OpenFolder& folder, std::string_view name, std::string_view bytes) {
+    if (auto written = folder.write_atomically(name, bytes); !written) return written.error().message();
     return std::nullopt;
 }
 
@@ -42,20 +39,23 @@ std::optional<std::string> write(const fs::path& path, std::string_view bytes) {
 
 }  // namespace table_exports
 
-std::optional<std::string> export_table_text(const std::filesystem::path& folder, const catalog::TableRows& table) {
+std::optional<std::string> export_table_text(const std::filesystem::path& shared, const std::filesystem::path& folder,
+                                             const catalog::TableRows& table) {
     namespace here = table_exports;
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error) return error.message();
-    const std::filesystem::path schema_ini = folder / "Schema.ini";
-    const std::string old_schema = read_text_utf8_or_cp1252(schema_ini).value_or("");
+    // Beneath the shared folder held open: a link planted in place of Data, Database or a
+    // channel's folder is refused, and neither Schema.ini nor a table's file is read or
+    // written outside.
+    const auto opened = config::folder_beneath(shared, folder, true);
+    if (!opened) return opened.error().message();
+    constexpr std::string_view kSchemaIni = "Schema.ini";
+    const std::string old_schema = read_text_utf8_or_cp1252(*opened, kSchemaIni).value_or("");
     catalog::table_text::TableTextFiles files = catalog::table_text::table_text_files(old_schema, table);
     // The name comes from the database: it must name one file of the folder.
-    const auto table_file = config::join_under(folder, {files.table_file_name});
-    if (!table_file) return fmt::format("{}: nome di file non valido", files.table_file_name);
+    if (!config::is_safe_path_component(files.table_file_name))
+        return fmt::format("{}: nome di file non valido", files.table_file_name);
     if (files.schema_ini)
-        if (auto failed = here::write(schema_ini, *files.schema_ini)) return failed;
-    return here::write(*table_file, files.table_file);
+        if (auto failed = here::write(*opened, kSchemaIni, *files.schema_ini)) return failed;
+    return here::write(*opened, files.table_file_name, files.table_file);
 }
 
 std::vector<std::string> export_setup_table(Engine& engine, catalog::TableRef table) {
@@ -75,7 +75,7 @@ void setup_table_text_after_write(Engine& engine, const SessionContext&, catalog
     if (!rows) {
         notes.push_back(fmt::format("{}: {}", table, rows.error().message()));
     } else if (*rows) {
-        if (auto failed = export_table_text(engine.start.site->shared_folder / "Data" / "Database", **rows))
+        if (auto failed = export_table_text(engine.start.site->shared_folder, engine.start.site->shared_folder / "Data" / "Database", **rows))
             notes.push_back(fmt::format("{}.txt: {}", (*rows)->table, *failed));
     }
 }
@@ -116,7 +116,7 @@ std::vector<std::string> export_settings_tables(Engine& engine, const std::optio
         if (!*rows) continue;
         // The acronym comes from the database and becomes a folder: one plain name only.
         const auto folder = config::join_under(base, {acronym});
-        std::optional<std::string> failed = folder ? export_table_text(*folder, **rows)
+        std::optional<std::string> failed = folder ? export_table_text(engine.start.site->shared_folder, *folder, **rows)
                                                    : std::optional<std::string>("sigla del canale non valida come nome di cartella");
         if (failed) notes.push_back(fmt::format("{}\\{}.txt: {}", acronym, (*rows)->table, *failed));
     }

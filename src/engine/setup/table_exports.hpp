@@ -26,11 +26,13 @@ struct Engine;
 struct SessionContext;
 struct WriteDetails;
 
-// Writes the table's file "{table}.txt" and its Schema.ini section into the folder, made
-// with its parents when missing. Schema.ini is rewritten only when the section changed, and
-// before the table file: when it cannot be written, the table file is not touched. The
-// error's text on failure.
-std::optional<std::string> export_table_text(const std::filesystem::path& folder, const catalog::TableRows& table);
+// Writes the table's file "{table}.txt" and its Schema.ini section into the folder (a path
+// built under the shared folder, reached beneath it with links refused), made with its
+// parents when missing. Schema.ini is rewritten only when the section changed, and before the
+// table file: when it cannot be written, the table file is not touched. The error's text on
+// failure.
+std::optional<std::string> export_table_text(const std::filesystem::path& shared, const std::filesystem::path& folder,
+                                             const catalog::TableRows& table);
 
 // After a common setup table changed: the table's file in Data/Database when its writes owe
 // one (catalog::WriteStep::SetupTableText), and Source_Configuration.xml when they owe that

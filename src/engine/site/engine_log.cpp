@@ -20,6 +20,9 @@ namespace nuv::engine {
 
 namespace {
 
+// Log files of a busy day stay well under this; a larger file is not a day's log.
+constexpr std::uint64_t kLargestText = 256ull << 20;
+
 // The text with every control character as a blank.
 void append_one_line(std::string& out, std::string_view text) {
     for (const char c : text) {
@@ -35,6 +38,12 @@ void write_all(int fd, std::string_view bytes) {
         if (written <= 0) return;
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
+}
+
+// A file's bytes as text (decode_utf8_or_cp1252); none when it could not be read.
+std::optional<std::string> decoded(config::ConfigResult<std::optional<std::string>> read) {
+    if (!read || !*read) return std::nullopt;
+    return decode_utf8_or_cp1252(std::move(**read));
 }
 
 }  // namespace
@@ -104,11 +113,11 @@ std::string decode_utf8_or_cp1252(std::string content) {
 }
 
 std::optional<std::string> read_text_utf8_or_cp1252(const std::filesystem::path& path) {
-    // Log files of a busy day stay well under this; a larger file is not a day's log.
-    constexpr std::uint64_t kLargest = 256ull << 20;
-    auto read = config::read_whole_file(path, kLargest);
-    if (!read || !*read) return std::nullopt;
-    return decode_utf8_or_cp1252(std::move(**read));
+    return decoded(config::read_whole_file(path, kLargestText));
+}
+
+std::optional<std::string> read_text_utf8_or_cp1252(const config::OpenFolder& folder, std::string_view relative) {
+    return decoded(folder.read_whole_file(relative, kLargestText));
 }
 
 }  // namespace nuv::engine

@@ -16,6 +16,10 @@
 #include <string>
 #include <string_view>
 
+namespace nuv::config {
+class OpenFolder;
+}
+
 namespace nuv::engine {
 
 // "HH:MM:SS.mmm " then "(Channel:{})", "(Type:{})", "(User={}) " when present, the message
@@ -47,5 +51,8 @@ std::string decode_utf8_or_cp1252(std::string bytes);
 // otherwise each byte read as Windows-1252 (the inverse of encode_single_byte). None when
 // the file cannot be read.
 std::optional<std::string> read_text_utf8_or_cp1252(const std::filesystem::path& path);
+// The same for a file beneath a folder held open, looked up with links refused (a link there,
+// or on the way, is a file that cannot be read).
+std::optional<std::string> read_text_utf8_or_cp1252(const config::OpenFolder& folder, std::string_view relative);
 
 }  // namespace nuv::engine

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -149,6 +150,39 @@ TEST_F(DatabaseExportOnDatabase, UnwritableChannelFolderCostsItsTablesOnly) {
     EXPECT_NE(log.find("(Channel:RDX)(Type:8)(User=anna) Error export table : zn_songs : "), std::string::npos) << log;
     EXPECT_NE(log.find("End export database"), std::string::npos);
     EXPECT_EQ(text_of(base() / "RDX"), "not a folder");
+}
+
+// A link planted in place of the channel's folder or of Data/Database to a folder outside:
+// the tables of the folder fail, naming the link, and the files outside keep their bytes
+// (neither a table's file nor Schema.ini is read or written there).
+TEST_F(DatabaseExportOnDatabase, ALinkInPlaceOfAnExportFolderWritesNothingOutside) {
+    const fs::path outside = folder_.path() / "fuori";
+    const struct {
+        fs::path link;
+        std::vector<fs::path> kept;  // the files the link would have the export rewrite
+    } cases[] = {
+        {base() / "RDX", {outside / "zn_songs.txt", outside / "Schema.ini"}},
+        {base(), {outside / "zn_channel.txt", outside / "Schema.ini", outside / "RDX" / "zn_songs.txt"}},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(shared() / "Data");
+        fs::remove_all(outside);
+        for (const fs::path& file : c.kept) {
+            fs::create_directories(file.parent_path());
+            std::ofstream(file) << "kept";
+        }
+        fs::create_directories(c.link.parent_path());
+        fs::create_symlink(outside, c.link);
+        const json answer = export_on("anna", "RDX");
+        ASSERT_TRUE(answer.contains("Ok")) << answer.dump();
+        const std::string refused = "zn_songs: " + c.link.string() + ": è un collegamento o porta fuori dalla sua cartella";
+        const json notes = answer["Ok"].value("notes", json::array());
+        EXPECT_NE(std::find(notes.begin(), notes.end(), json(refused)), notes.end()) << answer.dump();
+        std::size_t files = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(outside)) files += entry.is_regular_file() ? 1 : 0;
+        EXPECT_EQ(files, c.kept.size()) << c.link;
+        for (const fs::path& file : c.kept) EXPECT_EQ(text_of(file), "kept") << file;
+    }
 }
 
 // On an engine with its own thread the files are written on a worker, which the test holds:
