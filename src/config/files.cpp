@@ -260,8 +260,14 @@ ConfigResult<void> write_file_atomically(const std::filesystem::path& target, st
     return writer.commit();
 }
 
-std::vector<ConfigResult<void>> write_files_atomically(std::span<const FileToWrite> files,
-                                                       const std::stop_token& stop) {
+namespace {
+
+// How a batch reaches the folder of a file: a descriptor of it open for reading (so that it
+// can be flushed), or errno.
+using FolderOpener = std::function<Result<Descriptor, int>(const std::filesystem::path& target)>;
+
+std::vector<ConfigResult<void>> write_batch(std::span<const FileToWrite> files, const std::stop_token& stop,
+                                            const FolderOpener& open_folder_of) {
     std::vector<int> errors(files.size(), 0);
     std::vector<std::string> temporaries(files.size());  // names in their folders
     // The folders of the files, each opened once: their file systems are synced and their
@@ -274,16 +280,12 @@ std::vector<ConfigResult<void>> write_files_atomically(std::span<const FileToWri
         if (folder.empty()) folder = ".";
         auto found = folders.find(folder);
         if (found == folders.end()) {
-            if (const int error = create_folder_of(target)) {
-                errors[i] = error;
+            Result<Descriptor, int> opened = open_folder_of(target);
+            if (!opened) {
+                errors[i] = opened.error();
                 continue;
             }
-            Descriptor opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-            if (opened.get() < 0) {
-                errors[i] = errno;
-                continue;
-            }
-            found = folders.emplace(folder, std::move(opened)).first;
+            found = folders.emplace(folder, std::move(*opened)).first;
         }
         folder_of[i] = &found->second;
         // The bytes are made durable for all the files at once below, not file by file.
@@ -342,6 +344,32 @@ std::vector<ConfigResult<void>> write_files_atomically(std::span<const FileToWri
         else results.emplace_back();
     }
     return results;
+}
+
+}  // namespace
+
+std::vector<ConfigResult<void>> write_files_atomically(std::span<const FileToWrite> files,
+                                                       const std::stop_token& stop) {
+    return write_batch(files, stop, [](const std::filesystem::path& target) -> Result<Descriptor, int> {
+        if (const int error = create_folder_of(target)) return fail(error);
+        std::filesystem::path folder = target.parent_path();
+        if (folder.empty()) folder = ".";
+        Descriptor opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (opened.get() < 0) return fail(errno);
+        return opened;
+    });
+}
+
+std::vector<ConfigResult<void>> write_files_atomically(const OpenFolder& folder, std::span<const FileToWrite> files,
+                                                       const std::stop_token& stop) {
+    return write_batch(files, stop, [&folder](const std::filesystem::path& target) -> Result<Descriptor, int> {
+        // One name of the folder: nothing is looked up by path.
+        const std::string name = target.string();
+        if (target.has_parent_path() || name.empty() || name == "." || name == "..") return fail(EINVAL);
+        Descriptor opened(::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (opened.get() < 0) return fail(errno);
+        return opened;
+    });
 }
 
 bool is_safe_path_component(std::string_view component) {

@@ -137,6 +137,10 @@ struct FileToWrite {
 };
 std::vector<ConfigResult<void>> write_files_atomically(std::span<const FileToWrite> files,
                                                        const std::stop_token& stop);
+// The same for files under names of one folder held open (open_folder.hpp): each target is one
+// name of that folder (Io EINVAL otherwise), and nothing is looked up by path.
+std::vector<ConfigResult<void>> write_files_atomically(const OpenFolder& folder, std::span<const FileToWrite> files,
+                                                       const std::stop_token& stop);
 
 // The name of a temporary file of `target` for one random number: "{name}.{16 hex digits}.tmp".
 std::filesystem::path temporary_path(const std::filesystem::path& target, std::uint64_t random);

@@ -337,6 +337,37 @@ TEST(WriteFilesAtomically, EachFileTakesItsNameOrFailsAlone) {
     EXPECT_EQ(entries(folder / "b/c"), (std::set<std::string>{"first.dat", "second.dat"}));
 }
 
+// Beneath a folder held open: each target is one name of it, a link standing at a name is
+// replaced (never written through), and a target that names anything but one entry fails
+// alone.
+TEST(WriteFilesAtomically, BeneathAFolderHeldOpenEachTargetIsOneNameOfIt) {
+    TempFolder folder;
+    const std::filesystem::path kept = folder.write("outside/kept.dat", "kept");
+    std::filesystem::create_directory(folder / "out");
+    std::filesystem::create_symlink(kept, folder / "out/linked.dat");
+    auto out = nuv::config::OpenFolder::open_named(folder / "out");
+    ASSERT_TRUE(out);
+    const std::vector<nuv::config::FileToWrite> files = {
+        {"first.dat", "one"},
+        {"linked.dat", "two"},
+        {"../outside/kept.dat", "never"},
+        {folder / "outside/kept.dat", "never"},
+    };
+    const auto results = write_files_atomically(*out, files, std::stop_token());
+    ASSERT_EQ(results.size(), files.size());
+    EXPECT_TRUE(results[0]);
+    EXPECT_TRUE(results[1]);
+    for (std::size_t i = 2; i < files.size(); ++i) {
+        ASSERT_FALSE(results[i]) << files[i].target;
+        EXPECT_EQ(results[i].error().message(), "Invalid argument");
+    }
+    EXPECT_EQ(TempFolder::read(folder / "out/first.dat"), "one");
+    EXPECT_FALSE(std::filesystem::is_symlink(folder / "out/linked.dat"));
+    EXPECT_EQ(TempFolder::read(folder / "out/linked.dat"), "two");
+    EXPECT_EQ(TempFolder::read(kept), "kept");
+    EXPECT_EQ(entries(folder / "out"), (std::set<std::string>{"first.dat", "linked.dat"}));
+}
+
 // A stop before the batch writes nothing: every file fails as cancelled and the old file
 // stays.
 TEST(WriteFilesAtomically, AStopLeavesEveryTargetAsItWas) {

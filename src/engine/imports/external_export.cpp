@@ -8,6 +8,7 @@
 #include "catalog/tables_and_channels.hpp"
 #include "config/files.hpp"
 #include "config/folders.hpp"
+#include "config/open_folder.hpp"
 #include "config/settings_doc.hpp"
 #include "domain/text.hpp"
 #include "domain/windows1252.hpp"
@@ -170,12 +171,21 @@ void write_kind(KindExport& kind, const std::stop_token& stop) {
     if (error)
         return kind.fail_with(kind.folder, fmt::format("{}: non si crea la cartella", words.label),
                               fmt::format("Error creating folder : {}", kind.folder));
+    // The folder the definition names is held open and must not itself be a link: one planted
+    // in its place takes no file elsewhere.
+    const auto folder = config::OpenFolder::open_named(with_slashes(kind.folder));
+    if (!folder)
+        return kind.fail_with(kind.folder, fmt::format("{}: {}", words.label, folder.error().message()),
+                              fmt::format("Error : {}", folder.error().message()));
     // All of a kind's files in one batch: a flush per file would make a channel's first
     // export (every element) take minutes.
+    std::vector<std::string> names;
+    names.reserve(kind.files.size());
+    for (const ExportFile& file : kind.files) names.push_back(fs::path(with_slashes(file.path)).filename().string());
     std::vector<config::FileToWrite> batch;
     batch.reserve(kind.files.size());
-    for (const ExportFile& file : kind.files) batch.push_back({with_slashes(file.path), file.bytes});
-    const std::vector<config::ConfigResult<void>> written = config::write_files_atomically(batch, stop);
+    for (std::size_t i = 0; i < kind.files.size(); ++i) batch.push_back({names[i], kind.files[i].bytes});
+    const std::vector<config::ConfigResult<void>> written = config::write_files_atomically(*folder, batch, stop);
     for (std::size_t i = 0; i < kind.files.size(); ++i) {
         if (!written[i]) {
             ++kind.failed;
@@ -219,10 +229,13 @@ void store_export_time(Engine& engine, const ExportRun& run, protocol::ImportSta
                                 std::nullopt});
         return;
     }
-    auto document = config::SettingsDoc::load(*path);
+    // Beneath the shared folder held open: a link planted as its Config folder takes neither
+    // the read nor the write outside.
+    const fs::path& shared = engine.start.site->shared_folder;
+    auto document = config::SettingsDoc::load_beneath(shared, *path);
     if (!document) return failed(document.error().message());
     document->section_or_add("export").set(run.channel_key, domain::format_date_time_pattern(run.start, kTimeFormat));
-    if (auto saved = document->save(*path); !saved) failed(saved.error().message());
+    if (auto saved = document->save_beneath(shared, *path); !saved) failed(saved.error().message());
 }
 
 protocol::ImportStatus finish(Engine& engine, ExportRun& run) {
@@ -276,7 +289,7 @@ std::string export_channel_acronym(const Engine& engine, std::string_view channe
 domain::DateTime external_export_since(const Engine& engine, std::string_view channel) {
     const std::string key = catalog::extdata::export_time_key(export_channel_acronym(engine, channel));
     if (const std::optional<std::filesystem::path> path = main_config_path(engine))
-        if (const auto document = config::SettingsDoc::load(*path))
+        if (const auto document = config::SettingsDoc::load_beneath(engine.start.site->shared_folder, *path))
             if (const auto stored = catalog::extdata::parse_export_time(document->get("export", key, "")))
                 return domain::utc_to_local(*stored);
     domain::DateTime today = utc_now();

@@ -563,8 +563,12 @@ EngineResult<ExternalDefinition> external_definition(Engine& engine, std::string
         definition.definition_path /= resolved.code;
     }
     definition.definition_path /= std::string(file_name);
-    const auto bytes = config::read_whole_file(definition.definition_path, external_import::kMaxTextBytes);
-    if (bytes && *bytes) definition.doc = config::IniDoc::parse(domain::decode_text_file(**bytes));
+    // Beneath the shared folder held open: a link planted as the file or a folder on its way
+    // is a file that cannot be read.
+    if (const auto place = config::parent_beneath(engine.start.site->shared_folder, definition.definition_path)) {
+        const auto bytes = place->folder.read_whole_file(place->name, external_import::kMaxTextBytes);
+        if (bytes && *bytes) definition.doc = config::IniDoc::parse(domain::decode_text_file(**bytes));
+    }
     definition.data_folder = imports(engine).data_import_path(channel);
     definition.radio = resolved.kind == config::ChannelKind::Radio;
     return definition;

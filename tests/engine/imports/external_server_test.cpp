@@ -442,4 +442,57 @@ TEST_F(ExternalExportOnDatabase, AFolderThatIsNotAbsoluteIsRefusedBeforeAnyFile)
     EXPECT_FALSE(fs::exists("D:"));
 }
 
+// A link planted in place of the export folder the definition names: no song's file is
+// written there, the export says why, and the last export time stays as it was.
+TEST_F(ExternalExportOnDatabase, AnExportFolderThatIsALinkTakesNoFileOutside) {
+    definition(out().string());
+    const fs::path outside = folder_.path() / "fuori";
+    write(outside / "Song-1.dat", "kept");
+    fs::create_directory_symlink(outside, out());
+    const json status = parsed(run(R"({"cmd": "external_export"})", login("anna", "R1")))["Ok"];
+    const std::string refused = out().string() + ": è un collegamento o porta fuori dalla sua cartella";
+    const std::vector<std::string> lines = texts(status);
+    ASSERT_GE(lines.size(), 2u) << status.dump();
+    EXPECT_EQ(lines[1], "Canzoni: " + refused);
+    EXPECT_EQ(status["failed"], 1);
+    EXPECT_EQ(text_of(outside / "Song-1.dat"), "kept");
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
+    EXPECT_EQ(stored_time(), "");
+}
+
+// Links planted in the shared folder in place of the definition file and of the folder of
+// the configuration that keeps the last export's time: the definition outside is not read
+// (the channel has none), and the time outside is neither read nor rewritten.
+TEST_F(ExternalExportOnDatabase, TheDefinitionAndTheExportTimeAreNotReachedThroughALink) {
+    const fs::path outside = folder_.path() / "fuori";
+    write(outside / "ExportDAT.txt", fmt::format("[Folder]\r\nSong={}\r\n[Song]\r\nTitle=#\r\n", out().string()));
+    fs::create_directories(definitions());
+    fs::create_symlink(outside / "ExportDAT.txt", definitions() / "ExportDAT.txt");
+    const std::string anna = login("anna", "R1");
+    EXPECT_EQ(run(R"({"cmd": "external_export"})", anna),
+              invalid("il canale non ha ExportDAT.txt, o l'utente non può esportare"));
+    EXPECT_FALSE(fs::exists(out()));
+
+    fs::remove(definitions() / "ExportDAT.txt");
+    definition(out().string());
+    const fs::path config = *engine::main_config_path(*engine_);
+    config::SettingsDoc stored;
+    stored.section_or_add("export").set("R1", "2001-02-03 04:05:06");
+    ASSERT_TRUE(stored.save(outside / config.filename()));
+    const std::string before = text_of(outside / config.filename());
+    if (fs::exists(config.parent_path())) fs::remove_all(config.parent_path());
+    fs::create_directory_symlink(outside, config.parent_path());
+    const json options = parsed(run(R"({"cmd": "external_options"})", anna))["Ok"];
+    const domain::DateTime today = engine::utc_now();
+    EXPECT_EQ(options["export"]["since"], fmt::format("{:02}/{:02}/{:04} 00:00:00", today.day, today.month, today.year));
+    const json status = parsed(run(R"({"cmd": "external_export"})", anna))["Ok"];
+    EXPECT_EQ(status["imported"], 1) << status.dump();
+    EXPECT_EQ(text_of(outside / config.filename()), before);
+    // "{file}: {why}", the refusal naming the file it looked for.
+    EXPECT_NE(todays_log().find(config.string() + ": " + config.string() +
+                                ": è un collegamento o porta fuori dalla sua cartella"),
+              std::string::npos)
+        << todays_log();
+}
+
 }  // namespace external_test
