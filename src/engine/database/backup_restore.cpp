@@ -679,13 +679,15 @@ EngineResult<protocol::DatabaseInfo> handle(Engine& engine, const SessionContext
     info.backup = may_back_up(engine, context);
     if (!info.backup) return info;
     const fs::path folder = database::database_backup_folder(engine.start.site->shared_folder);
-    if (const auto file = backup_file_of(folder, info.database)) {
-        if (const auto modified = database::modified_time_and_size(*file)) {
+    // The backup folder held open: its files are looked at beneath it, never through a link.
+    const auto opened = database::open_backup_folder(engine.start.site->shared_folder, false);
+    if (const auto file = backup_file_of(folder, info.database); file && opened) {
+        if (const auto modified = database::modified_time_and_size(*opened, file->filename().string())) {
             info.last_backup = modified->first;
             info.last_backup_size = modified->second;
         }
     }
-    if (auto tool = database::find_mysql_tool(folder, engine.start.site->shared_folder).tool)
+    if (auto tool = database::find_mysql_tool(opened ? &*opened : nullptr, engine.start.site->shared_folder).tool)
         info.dump_tool = tool->string();
     if (const DatabaseJobSlot* slot = engine.database_job.get()) {
         protocol::DatabaseJob job;
@@ -738,7 +740,7 @@ EngineResult<protocol::DatabaseInfo> start_job(Engine& engine, const SessionCont
         if (auto written = write_backup_folder_file(*opened, "mySqlDumpPath.cfg", typed); !written)
             return fail(CommandError::invalid(written.error().message()));
     }
-    database::ToolLookup lookup = database::find_mysql_tool(folder, site.shared_folder);
+    database::ToolLookup lookup = database::find_mysql_tool(&*opened, site.shared_folder);
     if (lookup.refusal) return fail(CommandError::invalid(std::move(*lookup.refusal)));
     const std::optional<fs::path>& mysqldump = lookup.tool;
     if (!mysqldump) return fail(CommandError::invalid(fmt::format("{} non trovato: indicarne il percorso", "mysqldump")));
@@ -770,7 +772,8 @@ EngineResult<protocol::DatabaseInfo> start_job(Engine& engine, const SessionCont
         backup = std::make_shared<const config::OpenedFile>(std::move(**found));
     }
     const auto modified =
-        backup ? database::modified_time_and_size(*backup) : database::modified_time_and_size(*backup_file);
+        backup ? database::modified_time_and_size(*backup)
+               : database::modified_time_and_size(*opened, backup_file->filename().string());
 
     auto outcome = std::make_shared<SharedDatabaseOutcome>();
     DatabaseJobData data{kind,

@@ -53,6 +53,9 @@ constexpr std::size_t kLongestOptionText = 4096;
 // The end of a dump kept while it is read, for its closing line.
 constexpr std::size_t kDumpEndKept = 4096;
 
+// The backup folder's file that names the dump program to run.
+constexpr std::string_view kChosenToolFile = "mySqlDumpPath.cfg";
+
 // The greatest {entry}/bin/mysqldump of the first installation folder that holds one.
 std::optional<fs::path> installed_tool(const Environment& environment) {
     for (const char* variable : {"ProgramFiles", "ProgramFiles(x86)", "ProgramW6432"}) {
@@ -166,14 +169,28 @@ Result<fs::path, std::string> program_safe_to_run(const fs::path& program) {
     return real;
 }
 
-std::vector<fs::path> mysql_tool_candidates(const fs::path& backup_folder, const Environment& environment) {
+namespace client_tools {
+namespace {
+
+// What the backup folder's file names, read beneath the folder held open (a link there is
+// no file); none without a folder, a file, or with bytes that are no UTF-8.
+std::optional<std::string> chosen_tool_text(const config::OpenFolder* backup_folder) {
+    if (!backup_folder) return std::nullopt;
+    auto chosen = backup_folder->read_whole_file(kChosenToolFile, 64 * 1024);
+    if (!chosen || !*chosen || !domain::is_valid_utf8(**chosen)) return std::nullopt;
+    return std::move(**chosen);
+}
+
+}  // namespace
+}  // namespace client_tools
+
+std::vector<fs::path> mysql_tool_candidates(const config::OpenFolder* backup_folder, const Environment& environment) {
     std::vector<fs::path> candidates;
     const auto keep = [&](fs::path place) {
         if (place.is_absolute()) candidates.push_back(std::move(place));
     };
-    auto chosen = config::read_whole_file(backup_folder / "mySqlDumpPath.cfg", 64 * 1024);
-    if (chosen && *chosen && domain::is_valid_utf8(**chosen)) {
-        const std::string_view path = domain::trim_white_space(**chosen);
+    if (const std::optional<std::string> chosen = client_tools::chosen_tool_text(backup_folder)) {
+        const std::string_view path = domain::trim_white_space(*chosen);
         if (!path.empty()) keep(fs::path(path));
     }
     if (const std::optional<std::string> mysql = environment("mysql"); mysql && !mysql->empty()) {
@@ -195,14 +212,16 @@ std::vector<fs::path> mysql_tool_candidates(const fs::path& backup_folder, const
     return candidates;
 }
 
-ToolLookup find_mysql_tool(const fs::path& backup_folder, const fs::path& shared_folder, const Environment& environment) {
+ToolLookup find_mysql_tool(const config::OpenFolder* backup_folder, const fs::path& shared_folder,
+                           const Environment& environment) {
     // A program named by the shared folder's own file: anyone at the station may have written
     // it, so it runs only when it is a dump program installed on this computer.
-    const fs::path chosen_file = backup_folder / "mySqlDumpPath.cfg";
+    const fs::path chosen_file =
+        backup_folder ? backup_folder->path() / client_tools::kChosenToolFile : fs::path(client_tools::kChosenToolFile);
     const std::vector<fs::path> candidates = mysql_tool_candidates(backup_folder, environment);
-    auto chosen = config::read_whole_file(chosen_file, 64 * 1024);
-    const bool has_chosen = chosen && *chosen && domain::is_valid_utf8(**chosen) && !candidates.empty() &&
-                            candidates.front() == fs::path(domain::trim_white_space(**chosen));
+    const std::optional<std::string> chosen = client_tools::chosen_tool_text(backup_folder);
+    const bool has_chosen =
+        chosen && !candidates.empty() && candidates.front() == fs::path(domain::trim_white_space(*chosen));
     std::optional<std::string> passed_over;
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         const fs::path& candidate = candidates[i];
@@ -365,6 +384,13 @@ std::optional<std::pair<domain::DateTime, std::uint64_t>> modified_time_and_size
     const std::optional<domain::DateTime> time = client_tools::local_time(info->st_mtim);
     if (!time) return std::nullopt;
     return std::pair{*time, static_cast<std::uint64_t>(info->st_size)};
+}
+
+std::optional<std::pair<domain::DateTime, std::uint64_t>> modified_time_and_size(const config::OpenFolder& folder,
+                                                                           std::string_view name) {
+    auto file = folder.open_file(name);
+    if (!file || !*file) return std::nullopt;
+    return modified_time_and_size(**file);
 }
 
 std::optional<std::string> keep_older_file(const config::OpenFolder& folder, std::string_view name) {

@@ -82,7 +82,9 @@ Result<std::filesystem::path, std::string> program_safe_to_run(const std::filesy
 // the variable `mysql` names; "mysqldump" in each non-empty entry of PATH; the greatest
 // {entry}/bin/mysqldump under the first of ProgramFiles, ProgramFiles(x86), ProgramW6432
 // (each with MySQL, then MariaDB) that holds one. Relative places are left out.
-std::vector<std::filesystem::path> mysql_tool_candidates(const std::filesystem::path& backup_folder,
+// The file is read beneath the backup folder held open (open_backup_folder), none without
+// one: a link planted as the file, or as a folder on its way, names no program.
+std::vector<std::filesystem::path> mysql_tool_candidates(const config::OpenFolder* backup_folder,
                                                          const Environment& environment);
 
 // mysqldump as the server runs it: the first candidate that is an executable file, named as
@@ -97,7 +99,7 @@ struct ToolLookup {
     std::optional<std::string> refusal;
     std::optional<std::string> passed_over{};
 };
-ToolLookup find_mysql_tool(const std::filesystem::path& backup_folder, const std::filesystem::path& shared_folder,
+ToolLookup find_mysql_tool(const config::OpenFolder* backup_folder, const std::filesystem::path& shared_folder,
                            const Environment& environment = process_environment());
 
 // The client beside the dump program: "mysql" beside mysqldump, "mariadb" beside
@@ -162,6 +164,9 @@ std::optional<std::string> run_mysqldump(const std::filesystem::path& mysqldump,
 std::optional<std::pair<domain::DateTime, std::uint64_t>> modified_time_and_size(const std::filesystem::path& path);
 // The same for a file held open, as it is now.
 std::optional<std::pair<domain::DateTime, std::uint64_t>> modified_time_and_size(const config::OpenedFile& file);
+// The same for the file under one name of a folder held open, never through a link.
+std::optional<std::pair<domain::DateTime, std::uint64_t>> modified_time_and_size(const config::OpenFolder& folder,
+                                                                           std::string_view name);
 
 // Moves an older file `name` of the folder aside to "{stem}.{YYYY-MM-DD_HH-MM-SS}{extension}"
 // after its own modification time (with "-2", "-3"... when that name is taken; a name is

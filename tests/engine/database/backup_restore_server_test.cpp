@@ -189,6 +189,24 @@ TEST_F(BackupRestoreOnDatabase, ABackupWritesItsFileAndInfoReportsIt) {
     EXPECT_NE(todays_log().find("(User=anna) Schema backup has been created"), std::string::npos) << todays_log();
 }
 
+// Links planted in the backup folder, in place of the backup (to a file outside) and of
+// mySqlDumpPath.cfg (to a file outside that names a dump program): the database window reports
+// no backup and not that program, since neither file is looked at through a link.
+TEST_F(BackupRestoreOnDatabase, TheWindowLooksAtNoFileOfTheBackupFolderThroughALink) {
+    const fs::path outside = folder_.path() / "fuori";
+    fs::create_directories(outside);
+    fs::create_directories(backup_folder());
+    std::ofstream(outside / "copia.sql") << "-- Dump completed\n";
+    const fs::path chosen = write_script(tools_, "mysqldump", "exit 0\n");
+    std::ofstream(outside / "mySqlDumpPath.cfg") << chosen.string();
+    fs::create_symlink(outside / "copia.sql", backup_file());
+    fs::create_symlink(outside / "mySqlDumpPath.cfg", backup_folder() / "mySqlDumpPath.cfg");
+    const json answer = info()["Ok"];
+    EXPECT_EQ(answer["last_backup_size"], 0) << answer.dump();
+    EXPECT_FALSE(answer.contains("last_backup")) << answer.dump();
+    EXPECT_NE(answer.value("dump_tool", ""), chosen.string()) << answer.dump();
+}
+
 TEST_F(BackupRestoreOnDatabase, ADumpCutShortLeavesTheOldBackupAsItWas) {
     fs::create_directories(backup_folder());
     std::ofstream(backup_file(), std::ios::binary) << "-- the old backup\n-- Dump completed\n";

@@ -34,6 +34,14 @@ Environment environment_of(std::map<std::string, std::string> values) {
     };
 }
 
+// The backup folder held open as the server holds it, made first when missing.
+nuv::config::OpenFolder held(const fs::path& folder) {
+    fs::create_directories(folder);
+    auto opened = nuv::config::OpenFolder::open_root(folder);
+    EXPECT_TRUE(opened) << folder;
+    return std::move(opened).release_value();
+}
+
 nuv::db::DbSettings settings_of(std::string user, std::string password, std::string host = "db.local",
                                 std::uint16_t port = 3307) {
     nuv::db::DbSettings settings;
@@ -92,9 +100,30 @@ TEST(ClientTools, LookupOrderLeavesOutRelativePlaces) {
     };
     for (const Case& c : cases) {
         std::vector<std::string> found;
-        for (const fs::path& place : mysql_tool_candidates(folder / c.backup, environment_of(c.environment)))
+        const nuv::config::OpenFolder backup = held(folder / c.backup);
+        for (const fs::path& place : mysql_tool_candidates(&backup, environment_of(c.environment)))
             found.push_back(place.string());
         EXPECT_EQ(found, c.candidates) << c.backup;
+    }
+}
+
+// A link planted as "mySqlDumpPath.cfg", or as the folder above it, to a file outside that
+// names a program names none: the file is read beneath the backup folder held open.
+TEST(ClientTools, AChosenFileReachedThroughALinkNamesNoProgram) {
+    TempFolder folder;
+    folder.write("outside/mySqlDumpPath.cfg", "/chosen/bin/mysqldump");
+    fs::create_directories(folder / "shared" / "Data" / "Database" / "Backup");
+    fs::create_symlink(folder / "outside" / "mySqlDumpPath.cfg",
+                       folder / "shared" / "Data" / "Database" / "Backup" / "mySqlDumpPath.cfg");
+    fs::create_directories(folder / "other" / "Data");
+    fs::create_directory_symlink(folder / "outside", folder / "other" / "Data" / "Database");
+    const Environment environment = environment_of({{"PATH", "/usr/bin"}});
+    for (const fs::path& shared : {folder / "shared", folder / "other"}) {
+        const auto backup = open_backup_folder(shared, false);
+        std::vector<std::string> found;
+        for (const fs::path& place : mysql_tool_candidates(backup ? &*backup : nullptr, environment))
+            found.push_back(place.string());
+        EXPECT_EQ(found, std::vector<std::string>{"/usr/bin/mysqldump"}) << shared;
     }
 }
 
@@ -109,7 +138,8 @@ TEST(ClientTools, TheFirstExecutableFileIsTaken) {
                              (folder / "tools").string() + ":" + (folder / "later").string();
     const fs::path shared = folder / "shared";
     const auto found = [&](const fs::path& backup, const Environment& environment) {
-        const ToolLookup lookup = find_mysql_tool(backup, shared, environment);
+        const nuv::config::OpenFolder opened = held(backup);
+        const ToolLookup lookup = find_mysql_tool(&opened, shared, environment);
         EXPECT_EQ(lookup.refusal, std::nullopt);
         return lookup.tool;
     };
@@ -175,9 +205,10 @@ TEST(ClientTools, AProgramTheSharedFolderNamesRunsOnlyWhenADumpProgramOfTheServe
     };
     // A mysqldump on PATH that a refusal never falls back to.
     write_script(folder, "bin/mysqldump", "exit 0\n");
+    const nuv::config::OpenFolder opened = held(backup);
     for (const Case& c : cases) {
         folder.write("shared/Data/Database/Backup/mySqlDumpPath.cfg", c.chosen.string());
-        const ToolLookup lookup = find_mysql_tool(backup, shared, environment_of({{"PATH", (folder / "bin").string()}}));
+        const ToolLookup lookup = find_mysql_tool(&opened, shared, environment_of({{"PATH", (folder / "bin").string()}}));
         EXPECT_EQ(lookup.tool, c.tool) << c.chosen;
         EXPECT_EQ(lookup.refusal, c.refusal) << c.chosen;
     }
@@ -236,8 +267,9 @@ TEST(ClientTools, AProgramRunsOnlyFromFoldersNoOneElseMayWrite) {
     // Named by mySqlDumpPath.cfg, the one in the open folder is passed over for the one on the
     // system's path, and the refusal kept with the file that named it.
     made.write("backup/mySqlDumpPath.cfg", in_open.string());
-    const ToolLookup lookup = find_mysql_tool(folder / "backup", folder / "shared",
-                                              environment_of({{"PATH", (folder / "safe").string()}}));
+    const nuv::config::OpenFolder backup = held(folder / "backup");
+    const ToolLookup lookup =
+        find_mysql_tool(&backup, folder / "shared", environment_of({{"PATH", (folder / "safe").string()}}));
     EXPECT_EQ(lookup.tool, safe);
     EXPECT_EQ(lookup.refusal, std::nullopt);
     EXPECT_EQ(lookup.passed_over, (folder / "backup" / "mySqlDumpPath.cfg").string() + ": " + refusal(in_open, open));
