@@ -169,12 +169,12 @@ std::optional<config::ViewStore> view_store(const Engine& engine, const catalog:
     return store;
 }
 
-std::optional<std::filesystem::path> channel_folder(const Engine& engine, std::string_view acronym) {
+std::optional<ChannelViews> channel_folder(const Engine& engine, std::string_view acronym) {
     auto resolved = resolve_channel(engine, acronym);
     if (!resolved) return std::nullopt;
     std::optional<config::ViewStore> store = view_store(engine, *resolved);
-    if (!store) return std::nullopt;
-    return store->views;
+    if (!store || !store->views) return std::nullopt;
+    return ChannelViews{store->base, *store->views};
 }
 
 catalog::CatalogResult<void> reload_rights(Engine& engine) {

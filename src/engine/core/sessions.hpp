@@ -79,8 +79,15 @@ Access has_right(const Engine& engine, const SessionContext& context, std::optio
 // without a view-store source or a default view store.
 std::optional<config::ViewStore> view_store(const Engine& engine, const catalog::ResolvedChannel& channel);
 
+// The views folder of a channel and the administrator's folder it lies beneath (the view
+// store's base), below which it is reached with links refused.
+struct ChannelViews {
+    std::filesystem::path base;
+    std::filesystem::path folder;
+};
+
 // The views folder of a channel; none when the channel does not resolve.
-std::optional<std::filesystem::path> channel_folder(const Engine& engine, std::string_view acronym);
+std::optional<ChannelViews> channel_folder(const Engine& engine, std::string_view acronym);
 
 // Reads users and rights again and applies them (apply_users_to_sessions): the one way a new
 // list comes in, whatever brought it (the engine's start, the tick, a login, a save of

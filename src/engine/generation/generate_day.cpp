@@ -41,7 +41,7 @@ EngineResult<OpenSchedule*> writable_tab(Engine& engine, const SessionContext& c
 // The window's saved options; none when the channel has no folder or the file cannot be read
 // as UTF-8 text.
 std::optional<protocol::GenerateOptions> saved_options(const Engine& engine, std::string_view channel) {
-    const std::optional<std::filesystem::path> folder = channel_folder(engine, channel);
+    const std::optional<ChannelViews> folder = channel_folder(engine, channel);
     if (!folder) return std::nullopt;
     const std::optional<std::string> text = read_view_file(*folder, kGenerateViewFile);
     if (!text || !domain::is_valid_utf8(*text)) return std::nullopt;

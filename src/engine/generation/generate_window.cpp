@@ -45,9 +45,9 @@ constexpr std::int64_t kMaxRangeDays = 366;
 
 // The ids of the channel's ticked-filter file, in file order; none when the channel has no
 // folder or the file cannot be read.
-std::vector<std::int64_t> ticked_ids(const std::optional<fs::path>& folder) {
-    if (!folder) return {};
-    const std::optional<std::string> content = read_view_file(*folder, kFilterSelectionFile);
+std::vector<std::int64_t> ticked_ids(const std::optional<ChannelViews>& views) {
+    if (!views) return {};
+    const std::optional<std::string> content = read_view_file(*views, kFilterSelectionFile);
     if (!content) return {};
     return schedule::parse_id_list(*content);
 }
@@ -212,26 +212,20 @@ EngineResult<void> delete_selection(const config::OpenFolder& folder, const std:
     return {};
 }
 
-// Writes `text` as the whole file `name` of the channel's views folder `folder`, making the
-// missing folders on the way. The desktop program may read the file at any moment: it is
-// replaced whole, never seen half written. The channel's folder is opened beneath its parent
-// and the file replaced beneath it, so that a link in place of the folder is refused. A
-// failure is invalid "{path}: {system's text}"; a link met is invalid "{path}: è un
-// collegamento o porta fuori dalla sua cartella".
-EngineResult<void> write_view_file(const fs::path& folder, std::string_view name, std::string_view text) {
+// Writes `text` as the whole file `name` of the channel's views folder, making the missing
+// folders on the way. The desktop program may read the file at any moment: it is replaced
+// whole, never seen half written. A failure is invalid "{path}: {system's text}"; a link met
+// is invalid "{path}: è un collegamento o porta fuori dalla sua cartella".
+EngineResult<void> write_view_file(const ChannelViews& views, std::string_view name, std::string_view text) {
     const auto failed = [&](const config::ConfigError& error) {
         // A link met names its own path; any other failure is the file's.
         if (error.kind == config::ConfigError::Kind::Outside) return fail(CommandError::invalid(error.message()));
-        return fail(CommandError::invalid(fmt::format("{}: {}", (folder / name).string(), error.message())));
+        return fail(CommandError::invalid(fmt::format("{}: {}", (views.folder / name).string(), error.message())));
     };
-    // The folders above the channel's are the view store's layout, made as their path says; the
-    // channel's own folder is made and opened beneath its parent, so that a link planted in its
-    // place is refused, and the file is replaced beneath that descriptor.
-    std::error_code ignored;
-    fs::create_directories(folder.parent_path(), ignored);
-    auto parent = config::OpenFolder::open_root(folder.parent_path());
-    if (!parent) return failed(parent.error());
-    auto opened = parent->make_folders(folder.filename().string());
+    // The channel's folder is made and opened beneath the view store's base (the
+    // administrator's folder), so that a link planted in place of any folder below it (Data,
+    // View, the channel's) is refused, and the file is replaced beneath that descriptor.
+    auto opened = config::folder_beneath(views.base, views.folder, true);
     if (!opened) return failed(opened.error());
     if (auto written = opened->write_atomically(name, text); !written) return failed(written.error());
     return {};
@@ -239,8 +233,8 @@ EngineResult<void> write_view_file(const fs::path& folder, std::string_view name
 
 }  // namespace
 
-std::optional<std::string> read_view_file(const fs::path& folder, std::string_view name) {
-    const auto opened = config::OpenFolder::open_named(folder);
+std::optional<std::string> read_view_file(const ChannelViews& views, std::string_view name) {
+    const auto opened = config::folder_beneath(views.base, views.folder);
     if (!opened) return std::nullopt;
     return opened->read_whole_file(name, kMaxWindowFileBytes).value_or(std::nullopt);
 }
@@ -306,7 +300,7 @@ EngineResult<protocol::outcome::Done> handle(Engine& engine, const SessionContex
         NUV_TRY(check_view_hour(command.options->hour_from));
         NUV_TRY(check_view_hour(command.options->hour_to));
     }
-    const std::optional<fs::path> folder = channel_folder(engine, tab->channel);
+    const std::optional<ChannelViews> folder = channel_folder(engine, tab->channel);
     if (!folder) return protocol::outcome::Done{};
     if (command.options) NUV_TRY(write_view_file(*folder, kGenerateViewFile, view_line(*command.options)));
     if (command.filters) {

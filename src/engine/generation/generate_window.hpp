@@ -13,13 +13,14 @@
 namespace nuv::engine {
 
 struct Engine;
+struct ChannelViews;
 
 // The ticked filters of the window, one line of ids joined by ";", in the channel's folder.
 inline constexpr std::string_view kFilterSelectionFile = "SchedulerFilterSelection_Ids.csv";
 
-// The whole file `name` of the channel's views folder `folder`, read beneath the folder's
-// descriptor and bounded (a few MiB); none when the folder or the file is missing, is a link,
-// is no regular file (a FIFO is never waited on) or cannot be read.
-std::optional<std::string> read_view_file(const std::filesystem::path& folder, std::string_view name);
+// The whole file `name` of the channel's views folder, reached beneath the view store's base
+// with links refused on the whole way and bounded (a few MiB); none when the folder or the
+// file is missing, is a link, is no regular file (a FIFO is never waited on) or cannot be read.
+std::optional<std::string> read_view_file(const ChannelViews& views, std::string_view name);
 
 }  // namespace nuv::engine

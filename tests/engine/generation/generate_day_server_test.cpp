@@ -529,8 +529,9 @@ TEST_F(GenerateOnDatabase, TheFormListsTheTemplatesOfTheChannelAndItsReferenceWi
         return std::optional<config::ViewStore>(
             config::ViewStore(config::Folders{views.string(), views.string(), "REGIA"}, code, kind, "zn"));
     };
-    const std::optional<fs::path> folder = engine::channel_folder(*engine_, "R3");
-    ASSERT_TRUE(folder);
+    const std::optional<engine::ChannelViews> views_of_r3 = engine::channel_folder(*engine_, "R3");
+    ASSERT_TRUE(views_of_r3);
+    const std::optional<fs::path> folder = views_of_r3->folder;
     fs::create_directories(*folder);
     std::ofstream(*folder / "ScheduleCreation_View.csv", std::ios::binary) << "True;FALSE;true;3;false;06:00;12:00";
     form = parsed(run(fmt::format(R"({{"cmd": "generate_form", "sheet": {}}})", sheet), tre));

@@ -89,9 +89,9 @@ protected:
 
     fs::path views() const { return folder_.path() / "views"; }
     fs::path channel_folder() const {
-        const std::optional<fs::path> folder = engine::channel_folder(*engine_, "R1");
-        EXPECT_TRUE(folder);
-        return folder.value_or(fs::path());
+        const std::optional<engine::ChannelViews> views = engine::channel_folder(*engine_, "R1");
+        EXPECT_TRUE(views);
+        return views ? views->folder : fs::path();
     }
     fs::path selections() const { return shared() / "Data" / "R1" / "PartialCreationTemplates"; }
 
@@ -317,6 +317,32 @@ TEST_F(WindowOnDatabase, ALinkInPlaceOfAFolderOrOfASelectionIsRefused) {
         ASSERT_TRUE(listed.contains("Ok")) << listed.dump();
         EXPECT_TRUE(listed["Ok"]["selections"].empty()) << c.why;
         for (const json& filter : listed["Ok"]["filters"]) EXPECT_FALSE(filter["checked"].get<bool>()) << c.why;
+    }
+}
+
+// A link planted in place of a folder above the channel's views folder (Data, View), in the
+// folder that holds the views: the save is refused, naming the link, and the view file found
+// through it is neither read (no filter is ticked) nor rewritten.
+TEST_F(WindowOnDatabase, ALinkAboveTheChannelsViewsFolderIsRefused) {
+    const fs::path outside = folder_.path() / "outside";
+    for (const fs::path& link : {views() / "Data", views() / "Data" / "View"}) {
+        fs::remove_all(views());
+        fs::remove_all(outside);
+        // The channel's folder as the link would show it.
+        const fs::path beyond = outside / channel_folder().lexically_relative(link);
+        folder_.write(beyond.lexically_relative(folder_.path()) / "SchedulerFilterSelection_Ids.csv", "4");
+        fs::create_directories(link.parent_path());
+        fs::create_directory_symlink(outside, link);
+        json command = json::parse(R"({"cmd": "save_generate_view", "filters": {"shown": [], "checked": [5]}})");
+        command["sheet"] = sheet_;
+        EXPECT_EQ(parsed(run(command.dump(), anna_)),
+                  parsed(invalid(link.string() + ": è un collegamento o porta fuori dalla sua cartella")))
+            << link;
+        EXPECT_EQ(text_of(beyond / "SchedulerFilterSelection_Ids.csv"), "4") << link;
+        EXPECT_EQ(files_of(beyond), (std::vector<std::string>{"SchedulerFilterSelection_Ids.csv"})) << link;
+        const json listed = filters(R"("template": 1, "from": "2024-01-01", "to": "2024-01-01")");
+        ASSERT_TRUE(listed.contains("Ok")) << listed.dump();
+        for (const json& filter : listed["Ok"]["filters"]) EXPECT_FALSE(filter["checked"].get<bool>()) << link;
     }
 }
 
