@@ -8,6 +8,7 @@
 #include "catalog/tables/table_traits.hpp"
 #include "catalog/tables_and_channels.hpp"
 #include "config/files.hpp"
+#include "config/open_folder.hpp"
 #include "config/settings_doc.hpp"
 #include "domain/date_time.hpp"
 #include "domain/text.hpp"
@@ -29,11 +30,12 @@
 
 #include <fmt/format.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <span>
 #include <string>
-#include <system_error>
 #include <utility>
 
 namespace nuv::engine::advsched {
@@ -49,11 +51,30 @@ bool starts_with_upper(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && domain::equals_ascii_ci(text.substr(0, prefix.size()), prefix);
 }
 
-// A document that cannot be read counts as an empty one.
-config::SettingsDoc document_or_empty(const fs::path& path) {
-    auto read = config::SettingsDoc::load(path);
+// A document of the lists folder (the folder a channel's settings name, or its banners folder
+// in the shared folder), read beneath that folder held open, itself no link, as the lists'
+// conversion holds it: a link planted as the folder, a year's folder or the document is a
+// document that cannot be read, which counts as an empty one.
+config::SettingsDoc lists_document(const config::ConfigResult<config::OpenFolder>& folder, std::string_view relative) {
+    if (!folder) return config::SettingsDoc();
+    auto read = config::SettingsDoc::load(*folder, relative);
     if (!read) return config::SettingsDoc();
     return std::move(*read);
+}
+
+// The date's document of the lists folder ({folder}/{YYYY}/{YYYYMMDD}.xml), or its filled copy
+// ("{document}.filler", a regular file) when asked and there.
+config::SettingsDoc day_document(std::string_view lists_folder, const domain::Date& date, bool filled) {
+    const fs::path path = day_document_path(lists_folder, date);
+    const fs::path folder = path.parent_path().parent_path();
+    std::string relative = path.lexically_relative(folder).generic_string();
+    const auto opened = config::OpenFolder::open_named(folder);
+    if (opened && filled) {
+        const std::string copy = relative + ".filler";
+        const auto status = opened->status(copy);
+        if (status && *status && S_ISREG((*status)->st_mode)) relative = copy;
+    }
+    return lists_document(opened, relative);
 }
 
 std::vector<std::string> codes_or_none(catalog::CatalogResult<std::vector<std::string>> codes) {
@@ -107,8 +128,10 @@ std::string automation_template(Engine& engine, const OpenSchedule& tab, const c
         const std::optional<fs::path> path = config::join_under(
             engine.start.site->shared_folder,
             {"Config", settings.channel, settings.log_main_playout, "Playout_Configuration.xml"});
+        // Beneath the shared folder held open: a link planted in its Config folders is no
+        // configuration.
         if (path)
-            if (auto document = config::SettingsDoc::load(*path))
+            if (auto document = config::SettingsDoc::load_beneath(engine.start.site->shared_folder, *path))
                 configured = std::string(document->get("TemplateAutomation", "File", "Automation"));
     }
     if (std::optional<std::string> planned = daily_playlists(engine).calendar_events(tab.channel, tab.day.date)) return *planned;
@@ -142,15 +165,8 @@ std::vector<schedule::advupdate::BreakList> read_day_break_lists(catalog::DailyP
                                                                  std::string_view lists_folder,
                                                                  const domain::Date& date,
                                                                  const schedule::advupdate::JingleCodes& jingles) {
-    fs::path path = day_document_path(lists_folder, date);
-    if (settings.read_filled) {
-        fs::path filled = path;
-        filled += ".filler";
-        std::error_code error;
-        if (fs::is_regular_file(filled, error)) path = std::move(filled);
-    }
     std::vector<advupdate::BreakList> lists =
-        advupdate::read_break_lists(document_or_empty(path), date, jingles, true);
+        advupdate::read_break_lists(day_document(lists_folder, date, settings.read_filled), date, jingles, true);
     const std::vector<std::string> codes = advupdate::spot_codes(lists);
     std::vector<catalog::CommercialCodeRecord> records;
     if (!codes.empty())
@@ -177,8 +193,9 @@ std::vector<schedule::advupdate::BreakList> day_break_lists(catalog::DailyPlayli
     if (with_schedule) {
         std::string path = fmt::format("{}CommercialsSchedule.xml", lists_folder);
         std::replace(path.begin(), path.end(), '\\', '/');
-        if (auto document = config::SettingsDoc::load(fs::path(path)))
-            advupdate::commercials_schedule_spots(*document, date, day_start, lists);
+        if (const auto place = config::split_folder_and_name(path))
+            advupdate::commercials_schedule_spots(
+                lists_document(config::OpenFolder::open_named(place->first), place->second), date, day_start, lists);
     }
     return lists;
 }
@@ -240,7 +257,7 @@ std::vector<std::string> add_list_commercials(Engine& engine, const SessionConte
     const std::vector<std::string> keys = fixed_break_keys(tab.day.rows.rows());
     if (keys.empty()) return {};
     const std::vector<ListEntry> entries =
-        list_entries(document_or_empty(day_document_path(lists_folder, tab.day.date)), keys);
+        list_entries(day_document(lists_folder, tab.day.date, false), keys);
     if (entries.empty()) return {};
 
     std::vector<std::string> codes;

@@ -464,6 +464,42 @@ TEST_F(AdvDayOnDatabase, TheListsOfADayComeFromItsDocumentsAndTheCommercialsSche
               std::vector<std::string>{"h0930 15 Spot one"});
 }
 
+// Links planted in the lists folder (as the day's document, its filled copy, the year's folder
+// or the schedule) or in its place, to files outside: no list outside is read.
+TEST_F(AdvDayOnDatabase, NoListIsReadThroughALink) {
+    const fs::path outside = folder_.path() / "fuori";
+    const std::string document =
+        "<?xml version=\"1.0\"?><Settings><h0930><code1>C9</code1><title1>Outside</title1></h0930></Settings>";
+    folder_.write("fuori/20250115.xml", document);
+    folder_.write("fuori/2025/20250115.xml", document);
+    folder_.write("fuori/CommercialsSchedule.xml",
+                  "<?xml version=\"1.0\"?><Settings><Row1><datestart>20250101</datestart><dateend>20250131</dateend>"
+                  "<time>1800</time><code>C1</code><title>Outside</title></Row1></Settings>");
+    const fs::path adv = folder_.path() / "adv";
+    const struct {
+        fs::path link;
+        fs::path target;
+        bool read_filled;
+    } cases[] = {
+        {adv / "2025" / "20250115.xml", outside / "20250115.xml", false},
+        {adv / "2025" / "20250115.xml.filler", outside / "20250115.xml", true},
+        {adv / "2025", outside, false},
+        {adv / "CommercialsSchedule.xml", outside / "CommercialsSchedule.xml", false},
+        {adv, outside, false},
+    };
+    catalog::ChannelAdvSettings settings;
+    settings.channel = "TV1";
+    for (const auto& c : cases) {
+        fs::remove_all(adv);
+        fs::create_directories(c.link.parent_path());
+        fs::create_symlink(c.target, c.link);
+        settings.read_filled = c.read_filled;
+        const std::vector<schedule::advupdate::BreakList> found =
+            advsched::day_break_lists(catalog_->daily_playlists(), settings, lists(), {2025, 1, 15}, 0, true);
+        EXPECT_TRUE(found.empty()) << c.link << ": " << found.size() << " lists";
+    }
+}
+
 // A CLOCKEVENTS note lasts the clock events of the automation template at its time: the
 // calendar's template of the date, else the one the playout configuration names ("Automation"
 // when it names none), and none without a configuration.
@@ -491,20 +527,31 @@ TEST_F(AdvDayOnDatabase, ClockEventsTakeTheLengthOfTheAutomationTemplatesClock) 
         std::optional<std::string> file;  // the configuration's TemplateAutomation/File
         bool calendar;                    // a calendar event of the date plans "Speciale"
         std::int64_t length;
+        bool linked = false;  // the playout's folder is a link to a folder outside that holds it
     };
     const Case cases[] = {
         {"no playout named", "", std::nullopt, false, 0},
         {"a configuration without the key", "Main", std::nullopt, false, 5000},
         {"the configuration's template", "Main", "Speciale", false, 7000},
+        // Not read through the link: as without a configuration.
+        {"a configuration reached through a link", "Main", "Speciale", false, 0, true},
         {"the calendar's template", "Main", "Automation", true, 7000},
     };
+    const fs::path outside = folder_.path() / "fuori";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         settings.log_main_playout = c.playout;
         config::SettingsDoc document;
         if (c.file) document.section_or_add("TemplateAutomation").set("File", *c.file);
         else document.section_or_add("Other").set("Key", "value");
-        ASSERT_TRUE(document.save(configuration));
+        if (fs::is_symlink(configuration.parent_path())) fs::remove(configuration.parent_path());
+        if (c.linked) {
+            fs::remove_all(configuration.parent_path());
+            ASSERT_TRUE(document.save(outside / configuration.filename()));
+            fs::create_directory_symlink(outside, configuration.parent_path());
+        } else {
+            ASSERT_TRUE(document.save(configuration));
+        }
         if (c.calendar)
             schema_->run("INSERT INTO zn_calendar_events (Channel, EventType, ID_Element, StartAt, EndAt) VALUES "
                          "('TV1', 0, 3, '2025-01-14 00:00:00', '2025-01-16 00:00:00')");
