@@ -10,6 +10,7 @@
 #include "catalog/sheet/sheet_layouts.hpp"
 #include "catalog/sheet/sheet_tables.hpp"
 #include "catalog/tables_and_channels.hpp"
+#include "config/open_folder.hpp"
 #include "config/settings_doc.hpp"
 #include "domain/date_time.hpp"
 #include "domain/text.hpp"
@@ -48,6 +49,26 @@ using catalog::FieldValue;
 using domain::JsonValue;
 using domain::Value;
 using Out = protocol::outcome::MediaEdit;
+
+// The exchange document's failure as the user is told it: "{path}: {reason}", a link met
+// naming its own path.
+std::string document_failure(const fs::path& path, const config::ConfigError& error) {
+    if (error.kind == config::ConfigError::Kind::Outside) return error.message();
+    return fmt::format("{}: {}", path.string(), error.message());
+}
+
+// The exchange document lies in the server's folder for temporary files, which others may
+// write too (the editor's user, anyone on a shared /tmp): it is read and replaced beneath
+// that folder held open, never through a link planted at its name.
+config::ConfigResult<config::SettingsDoc> load_document(const fs::path& path) {
+    const config::OpenFolder folder = NUV_TRY(config::OpenFolder::open_root(path.parent_path()));
+    return config::SettingsDoc::load(folder, path.filename().string());
+}
+
+config::ConfigResult<void> save_document(const config::SettingsDoc& document, const fs::path& path) {
+    const config::OpenFolder folder = NUV_TRY(config::OpenFolder::open_root(path.parent_path()));
+    return document.save(folder, path.filename().string());
+}
 
 // Starts the editor as a child of the server with a thread of its own that waits for it and
 // reaps it; the flag it gives is set once the editor has ended. The thread is made before
@@ -144,9 +165,8 @@ EngineResult<std::shared_ptr<ReadBack>> read_back(Engine& engine, const SessionC
     auto read = std::make_shared<ReadBack>();
     read->session = std::move(*std::exchange(engine.media_edit, nullptr));
     const MediaEditSession& session = read->session;
-    auto document = config::SettingsDoc::load(session.document_path);
-    if (!document)
-        return fail(CommandError::invalid(fmt::format("{}: {}", session.document_path.string(), document.error().message())));
+    auto document = load_document(session.document_path);
+    if (!document) return fail(CommandError::invalid(document_failure(session.document_path, document.error())));
     const doc::EditorReadContext reading{session.source_folder, session.segments,       session.segment,
                                          session.has_segment_fields, session.audio, session.has_audio_file};
     read->back = doc::read_editor_document(*document, reading, [&session](const std::string& name) {
@@ -401,8 +421,8 @@ EngineResult<protocol::outcome::MediaEdit> handle(Engine& engine, const SessionC
     // A fresh temporary name beside the document, never a link planted in the shared
     // folder for temporary files: the write cannot be redirected to another user's file.
     const fs::path path = mediaedit::document_path();
-    if (auto saved = document.save(path); !saved)
-        return fail(CommandError::invalid(fmt::format("{}: {}", path.string(), saved.error().message())));
+    if (auto saved = media_edit::save_document(document, path); !saved)
+        return fail(CommandError::invalid(media_edit::document_failure(path, saved.error())));
 
     const std::vector<std::string> arguments =
         audio ? std::vector<std::string>{"-ZENTARO", "/NEWCVSAROOT"} : std::vector<std::string>{"/NEWCVSAROOT"};

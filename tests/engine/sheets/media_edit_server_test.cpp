@@ -438,4 +438,26 @@ TEST_F(MediaEditOnDatabase, TheDocumentReplacesLinksPlantedAtItsNamesAndAnUnread
     EXPECT_EQ(media_edit(sheet("clips", 41, anna), anna), ok_running());
 }
 
+// The document swapped for a link to a document outside while the editor runs: what comes
+// back is refused, naming the link, rather than read from outside, and the slot is free again.
+TEST_F(MediaEditOnDatabase, ADocumentSwappedForALinkIsNotRead) {
+    const std::string anna = login("anna", "TVP");
+    const std::uint64_t alto = sheet("clips", 40, anna);
+    hold_editors();
+    EXPECT_EQ(media_edit(alto, anna), ok_running());
+    editor_ready();
+    config::SettingsDoc outside = document();
+    outside.section_or_add("root").set("Title", "Fuori");
+    const fs::path elsewhere = folder_.path() / "fuori.xml";
+    ASSERT_TRUE(outside.save(elsewhere));
+    fs::remove(tmp_ / "Zentaro.xml");
+    fs::create_symlink(elsewhere, tmp_ / "Zentaro.xml");
+    editors_end();
+    const json done = finished(alto, anna);
+    ASSERT_TRUE(done.contains("Err")) << done.dump();
+    EXPECT_EQ(reason(done), (tmp_ / "Zentaro.xml").string() + ": è un collegamento o porta fuori dalla sua cartella");
+    hold_editors();
+    EXPECT_EQ(media_edit(sheet("clips", 41, anna), anna), ok_running());
+}
+
 }  // namespace media_edit_server_test
