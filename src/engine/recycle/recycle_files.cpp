@@ -100,8 +100,9 @@ bool is_recycle_bin_list(catalog::TableRef table) { return table == kRecycleTabl
 
 catalog::recycle::BinSettings recycle_settings(const Engine& engine) {
     if (!engine.start.site) return {};
-    const fs::path path = engine.start.site->shared_folder / "Config" / "Zentaro_Configuration.xml";
-    auto document = config::SettingsDoc::load(path);
+    // Beneath the shared folder held open: a link planted as its Config folder is no setting.
+    const fs::path& shared = engine.start.site->shared_folder;
+    auto document = config::SettingsDoc::load_beneath(shared, shared / "Config" / "Zentaro_Configuration.xml");
     const config::SettingsDoc empty;
     const config::SettingsDoc& settings = document ? *document : empty;
     return catalog::recycle::parse_settings(settings.get("root", "recyclebin_enable", "1"),

@@ -217,6 +217,19 @@ TEST_F(RecycleOnDatabase, ZeroDaysDeletesAtOnce) {
     EXPECT_TRUE(fs::exists(media_ / "RecycleBin" / "x.mp3"));
 }
 
+// The station's configuration reached through a link planted as the shared folder's Config
+// is not read: the bin keeps its default, and a file goes to it rather than being deleted at
+// once as the configuration outside says.
+TEST_F(RecycleOnDatabase, TheBinsSettingsAreNotReadThroughALink) {
+    set_days("0");
+    const fs::path outside = folder_.path() / "fuori";
+    fs::rename(shared() / "Config", outside);
+    fs::create_directory_symlink(outside, shared() / "Config");
+    const fs::path x = make(media_ / "x.mp3");
+    EXPECT_EQ(parsed(recycle(1, session_))["Ok"]["done"], json({x.string()}));
+    EXPECT_TRUE(fs::exists(media_ / "RecycleBin" / "x.mp3"));
+}
+
 TEST_F(RecycleOnDatabase, RestoreAsksBeforeReplacingAndMovesOver) {
     const fs::path origin = make(media_ / "back.mp3", "new one");
     const fs::path in_bin = make(media_ / "RecycleBin" / "back.mp3", "old one");
