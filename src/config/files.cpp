@@ -111,20 +111,6 @@ ConfigResult<std::optional<std::string>> read_whole_file(const std::filesystem::
     return std::optional<std::string>(std::move(content));
 }
 
-ConfigResult<std::optional<FileEnd>> read_file_end(const std::filesystem::path& path, std::uint64_t max_bytes) {
-    auto opened = NUV_TRY(open_regular_file(path));
-    if (!opened) return std::optional<FileEnd>();
-    const auto& [file, size] = *opened;
-    FileEnd end;
-    if (size > max_bytes) {
-        end.cut = true;
-        if (::lseek(file.get(), static_cast<off_t>(size - max_bytes), SEEK_SET) < 0) return fail(last_os_error());
-    }
-    end.bytes.reserve(static_cast<std::size_t>(std::min(size, max_bytes)));
-    NUV_TRY(read_up_to(file, end.bytes, max_bytes));
-    return std::optional<FileEnd>(std::move(end));
-}
-
 std::filesystem::path temporary_path(const std::filesystem::path& target, std::uint64_t random) {
     const std::string suffix = fmt::format(".{:016x}.tmp", random);
     std::string name = target.filename().string();

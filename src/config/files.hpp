@@ -46,17 +46,15 @@ class OpenFolder;
 ConfigResult<std::optional<std::string>> read_whole_file(const std::filesystem::path& path,
                                                                 std::uint64_t max_bytes);
 
-// The end of a file that may be too long to read whole (a day's log): its last `max_bytes`
-// bytes, and whether bytes before them were left out; none when the file does not exist.
-// Refused as read_whole_file refuses: only a regular file is read. The end is taken by the
-// size the file has when opened; bytes it gains while it is read count towards the bound, so
-// the result never holds more (a file whose size the system does not tell, as those of
-// /proc, gives its first max_bytes).
+// The end of a file that may be too long to read whole (a day's log), as
+// OpenedFile::read_end reads it: its last `max_bytes` bytes, and whether bytes before them
+// were left out. The end is taken by the size the file had when opened; bytes it gains while
+// it is read count towards the bound, so the result never holds more (a file whose size the
+// system does not tell, as those of /proc, gives its first max_bytes).
 struct FileEnd {
     std::string bytes;
     bool cut = false;  // the file held more than max_bytes: its beginning is not here
 };
-ConfigResult<std::optional<FileEnd>> read_file_end(const std::filesystem::path& path, std::uint64_t max_bytes);
 
 // Writes `bytes` as the new content of `target`, through an AtomicFileWriter: missing folders
 // on the way are created (permission bits 0777 less the umask); the temporary file is

@@ -97,7 +97,7 @@ public:
     ConfigResult<std::string> read_range(std::uint64_t offset, std::uint64_t length) const;
     // The whole file; a file of more than `max_bytes` is ConfigError::TooLarge.
     ConfigResult<std::string> read_whole(std::uint64_t max_bytes) const;
-    // The last `max_bytes` bytes, as read_file_end gives them.
+    // The last `max_bytes` bytes, and whether bytes before them were left out (FileEnd).
     ConfigResult<FileEnd> read_end(std::uint64_t max_bytes) const;
 
 private:

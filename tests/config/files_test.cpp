@@ -449,31 +449,39 @@ TEST(ReadWholeFile, FilesOverTheBoundAreRefusedByName) {
 
 TEST(ReadFileEnd, KeepsTheLastBytesOfAFileOverTheBound) {
     TempFolder folder;
-    const auto file = folder.write("day.txt", "first line\nsecond line\n");
+    folder.write("day.txt", "first line\nsecond line\n");
+    std::filesystem::create_directory(folder / "sub");
     struct Case {
-        std::filesystem::path path;
+        std::filesystem::path folder;
+        std::string name;
         std::uint64_t max_bytes;
         std::string bytes;
         bool cut;
     };
     const std::vector<Case> cases = {
-        {file, 100, "first line\nsecond line\n", false},
-        {file, 23, "first line\nsecond line\n", false},
-        {file, 12, "second line\n", true},
-        {file, 0, "", true},
+        {folder.path(), "day.txt", 100, "first line\nsecond line\n", false},
+        {folder.path(), "day.txt", 23, "first line\nsecond line\n", false},
+        {folder.path(), "day.txt", 12, "second line\n", true},
+        {folder.path(), "day.txt", 0, "", true},
         // A file whose size the system does not tell beforehand is read up to the bound.
-        {"/proc/self/status", 5, "Name:", false},
+        {"/proc/self", "status", 5, "Name:", false},
     };
     for (const auto& c : cases) {
-        const auto end = nuv::config::read_file_end(c.path, c.max_bytes);
-        ASSERT_TRUE(end && end->has_value()) << c.path << " " << c.max_bytes;
-        EXPECT_EQ((*end)->bytes, c.bytes) << c.max_bytes;
-        EXPECT_EQ((*end)->cut, c.cut) << c.max_bytes;
+        const auto opened = nuv::config::OpenFolder::open_root(c.folder);
+        ASSERT_TRUE(opened);
+        const auto file = opened->open_file(c.name);
+        ASSERT_TRUE(file && file->has_value()) << c.name;
+        const auto end = (*file)->read_end(c.max_bytes);
+        ASSERT_TRUE(end) << c.name << " " << c.max_bytes;
+        EXPECT_EQ(end->bytes, c.bytes) << c.max_bytes;
+        EXPECT_EQ(end->cut, c.cut) << c.max_bytes;
     }
-    const auto missing = nuv::config::read_file_end(folder / "missing", 10);
+    const auto opened = nuv::config::OpenFolder::open_root(folder.path());
+    ASSERT_TRUE(opened);
+    const auto missing = opened->open_file("missing");
     ASSERT_TRUE(missing);
     EXPECT_FALSE(missing->has_value());
-    const auto is_folder = nuv::config::read_file_end(folder.path(), 10);
+    const auto is_folder = opened->open_file("sub");
     ASSERT_FALSE(is_folder);
     EXPECT_EQ(is_folder.error().kind, ConfigError::Kind::Io);
 }

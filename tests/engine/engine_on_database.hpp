@@ -4,6 +4,7 @@
 // commands as JSON text, the record locks, the statements sent, today's engine log.
 
 #include "catalog/mysql/core/mysql_catalog.hpp"
+#include "config/open_folder.hpp"
 #include "db/row_values.hpp"
 #include "db/test_database.hpp"
 #include "engine/core/engine.hpp"
@@ -131,7 +132,9 @@ protected:
         const domain::DateTime today = domain::local_now();
         const fs::path log = shared() / "Log" / "Application" / "Zentaro" / fmt::format("{:04}", today.year) / "regia" /
                              fmt::format("{:04}{:02}{:02}.txt", today.year, today.month, today.day);
-        return engine::read_text_utf8_or_cp1252(log).value_or("");
+        const auto folder = config::OpenFolder::open_root(log.parent_path());
+        if (!folder) return "";
+        return engine::read_text_utf8_or_cp1252(*folder, log.filename().string()).value_or("");
     }
 
     TempFolder folder_;

@@ -327,11 +327,6 @@ bool dump_completed(std::string_view bytes) {
     return bytes.substr(line == std::string_view::npos ? 0 : line + 1).starts_with(kDumpCompleted);
 }
 
-bool dump_completed(const fs::path& path) {
-    auto end = config::read_file_end(path, client_tools::kDumpEndKept);
-    return end && *end && dump_completed(std::string_view((*end)->bytes));
-}
-
 bool dump_completed(const config::OpenedFile& file) {
     auto end = file.read_end(client_tools::kDumpEndKept);
     return end && dump_completed(std::string_view(end->bytes));
@@ -368,14 +363,6 @@ std::optional<std::string> run_mysqldump(const fs::path& mysqldump, const db::Db
     }
     const std::string status = run.wait_status ? exit_status_text(*run.wait_status) : std::string("senza stato");
     return fmt::format("mysqldump non è terminato bene ({}): {}", status, mask_password(run.err, settings.password));
-}
-
-std::optional<std::pair<domain::DateTime, std::uint64_t>> modified_time_and_size(const fs::path& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-    const std::optional<domain::DateTime> time = client_tools::local_time(info.st_mtim);
-    if (!time) return std::nullopt;
-    return std::pair{*time, static_cast<std::uint64_t>(info.st_size)};
 }
 
 std::optional<std::pair<domain::DateTime, std::uint64_t>> modified_time_and_size(const config::OpenedFile& file) {

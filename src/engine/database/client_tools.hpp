@@ -146,8 +146,7 @@ std::string mask_password(std::string_view bytes, std::string_view password);
 
 // Whether the last non-blank line of a dump's end begins with kDumpCompleted.
 bool dump_completed(std::string_view end);
-// The same for a file, read from its end.
-bool dump_completed(const std::filesystem::path& path);
+// The same for a file held open, read from its end.
 bool dump_completed(const config::OpenedFile& file);
 
 // The dump of the settings' schema into `name` of the backup folder by mysqldump: its output
@@ -159,10 +158,8 @@ bool dump_completed(const config::OpenedFile& file);
 std::optional<std::string> run_mysqldump(const std::filesystem::path& mysqldump, const db::DbSettings& settings,
                                          const config::OpenFolder& folder, std::string_view name);
 
-// The local modification time and the size of a file (links followed); none when it cannot
-// be read.
-std::optional<std::pair<domain::DateTime, std::uint64_t>> modified_time_and_size(const std::filesystem::path& path);
-// The same for a file held open, as it is now.
+// The local modification time and the size of a file held open, as it is now; none when it
+// cannot be read.
 std::optional<std::pair<domain::DateTime, std::uint64_t>> modified_time_and_size(const config::OpenedFile& file);
 // The same for the file under one name of a folder held open, never through a link.
 std::optional<std::pair<domain::DateTime, std::uint64_t>> modified_time_and_size(const config::OpenFolder& folder,

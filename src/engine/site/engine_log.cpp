@@ -112,10 +112,6 @@ std::string decode_utf8_or_cp1252(std::string content) {
     return domain::decode_windows_1252(bytes);
 }
 
-std::optional<std::string> read_text_utf8_or_cp1252(const std::filesystem::path& path) {
-    return decoded(config::read_whole_file(path, kLargestText));
-}
-
 std::optional<std::string> read_text_utf8_or_cp1252(const config::OpenFolder& folder, std::string_view relative) {
     return decoded(folder.read_whole_file(relative, kLargestText));
 }

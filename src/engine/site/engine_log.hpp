@@ -49,10 +49,8 @@ std::string decode_utf8_or_cp1252(std::string bytes);
 
 // A whole file as UTF-8 text: without its byte-order mark; as it is when it is valid UTF-8,
 // otherwise each byte read as Windows-1252 (the inverse of encode_single_byte). None when
-// the file cannot be read.
-std::optional<std::string> read_text_utf8_or_cp1252(const std::filesystem::path& path);
-// The same for a file beneath a folder held open, looked up with links refused (a link there,
-// or on the way, is a file that cannot be read).
+// the file cannot be read. The file is looked up beneath a folder held open with links
+// refused (a link there, or on the way, is a file that cannot be read).
 std::optional<std::string> read_text_utf8_or_cp1252(const config::OpenFolder& folder, std::string_view relative);
 
 }  // namespace nuv::engine

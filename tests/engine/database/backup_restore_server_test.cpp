@@ -10,6 +10,7 @@
 #include "catalog/schema_swap.hpp"
 #include "db/pool.hpp"
 #include "db/sql_text.hpp"
+#include "config/open_folder.hpp"
 #include "domain/text.hpp"
 #include "engine/core/sessions.hpp"
 #include "engine/database/backup_reader.hpp"
@@ -88,6 +89,9 @@ protected:
     fs::path backup_folder() const { return shared() / "Data" / "Database" / "Backup"; }
     fs::path backup_file() const { return backup_folder() / (schema_->name() + ".sql"); }
     fs::path safety_dump() const { return backup_folder() / (schema_->name() + ".prima-del-ripristino.sql"); }
+    static bool completed(const fs::path& dump) {
+        return database::dump_completed(std::string_view(nuv::testing::TempFolder::read(dump)));
+    }
 
     // Every base table of the schema with its checksum.
     std::map<std::string, std::string> checksums() {
@@ -174,7 +178,7 @@ TEST_F(BackupRestoreOnDatabase, ABackupWritesItsFileAndInfoReportsIt) {
     json job = finished_job();
     EXPECT_EQ(job["ok"], true);
     EXPECT_EQ(job["message"], "Backup eseguito");
-    EXPECT_TRUE(database::dump_completed(backup_file()));
+    EXPECT_TRUE(completed(backup_file()));
     EXPECT_NE(nuv::testing::TempFolder::read(backup_file()).find("INSERT INTO `zn_songs`"), std::string::npos);
     EXPECT_EQ(backup_folder_entries(), std::set<std::string>{backup_file().filename().string()});
     // It holds the users with their passwords: nothing for other users of the computer.
@@ -327,7 +331,8 @@ TEST_F(BackupRestoreOnDatabase, ARestorePutsTheWholeBackupInPlace) {
     EXPECT_TRUE(events_.empty());
 
     // A second restore keeps the first safety dump under its date.
-    const auto first_safety = database::modified_time_and_size(safety_dump());
+    const auto first_safety = database::modified_time_and_size(*config::OpenFolder::open_root(backup_folder()),
+                                                                   safety_dump().filename().string());
     ASSERT_TRUE(first_safety);
     restore(schema_->name());
     EXPECT_EQ(finished_job()["ok"], true);
@@ -731,7 +736,7 @@ TEST_F(BackupRestoreOnDatabase, ARestoreKeepsTwoSafetyDumpsAndNoMore) {
     const std::vector<std::string> kept = dated();
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(nuv::testing::TempFolder::read(backup_folder() / kept.front()), before_last);
-    EXPECT_TRUE(database::dump_completed(safety_dump()));
+    EXPECT_TRUE(completed(safety_dump()));
     EXPECT_TRUE(fs::is_symlink(backup_folder() / (stem + "2030-01-01_00-00-00.sql")));
     EXPECT_EQ(nuv::testing::TempFolder::read(victim), "intatto");
     EXPECT_TRUE(fs::exists(backup_folder() / (stem + "copia.sql")));
@@ -752,7 +757,7 @@ TEST_F(BackupRestoreOnDatabase, ABackupNeverWritesThroughALinkInTheBackupFolder)
         backed_up();
         EXPECT_EQ(nuv::testing::TempFolder::read(victim), "intatto") << planted;
         EXPECT_FALSE(fs::is_symlink(backup_file()));
-        EXPECT_TRUE(database::dump_completed(backup_file()));
+        EXPECT_TRUE(completed(backup_file()));
         fs::remove(planted);
     }
 }
@@ -818,7 +823,7 @@ TEST_F(BackupRestoreOnDatabase, ABackupFolderSwappedForALinkTakesNoDumpAndGivesN
         }
     }
     EXPECT_EQ(scratch_schemas(), std::vector<std::string>{});
-    EXPECT_TRUE(database::dump_completed(backup_file()));
+    EXPECT_TRUE(completed(backup_file()));
 }
 
 // mySqlDumpPath.cfg lies in the shared folder: a program it names that is no database client
@@ -886,7 +891,7 @@ TEST_F(BackupRestoreOnDatabase, AMysqldumpInAFolderAnyoneMayWriteIsNotRun) {
     json job = finished_job();
     EXPECT_EQ(job["message"], "Backup eseguito; " + named + "; usato /usr/bin/mysqldump");
     EXPECT_FALSE(fs::exists(marker));
-    EXPECT_TRUE(database::dump_completed(backup_file()));
+    EXPECT_TRUE(completed(backup_file()));
     EXPECT_NE(todays_log().find("Program not run: " + named), std::string::npos) << todays_log();
     EXPECT_EQ(run(fmt::format(R"({{"cmd": "database_backup", "dump_tool": "{}"}})", planted.string()), session_), invalid(refusal));
     EXPECT_FALSE(fs::exists(marker));

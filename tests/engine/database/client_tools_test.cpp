@@ -308,6 +308,13 @@ TEST(ClientTools, ExitStatusText) {
     for (const Case& c : cases) EXPECT_EQ(nuv::engine::exit_status_text(c.status), c.text);
 }
 
+// A folder of the backups, held open as the backup job holds it.
+nuv::config::OpenFolder backup_folder(const fs::path& path) {
+    auto opened = nuv::config::OpenFolder::open_root(path);
+    EXPECT_TRUE(opened) << path;
+    return std::move(*opened);
+}
+
 TEST(ClientTools, DumpCompletedIsTheLastLine) {
     TempFolder folder;
     struct Case {
@@ -321,15 +328,12 @@ TEST(ClientTools, DumpCompletedIsTheLastLine) {
         {"-- Dump completed on 2026-12-14\nINSERT INTO t VALUES (1);\n", false},
         {"", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(dump_completed(folder.write("dump.sql", c.content)), c.completed) << c.content;
-    EXPECT_FALSE(dump_completed(folder / "missing.sql"));
-}
-
-// A folder of the backups, held open as the backup job holds it.
-nuv::config::OpenFolder backup_folder(const fs::path& path) {
-    auto opened = nuv::config::OpenFolder::open_root(path);
-    EXPECT_TRUE(opened) << path;
-    return std::move(*opened);
+    for (const Case& c : cases) {
+        folder.write("dump.sql", c.content);
+        const auto file = backup_folder(folder.path()).open_file("dump.sql");
+        ASSERT_TRUE(file && *file);
+        EXPECT_EQ(dump_completed(**file), c.completed) << c.content;
+    }
 }
 
 // A mysqldump of the test's own: writes `content` to its output, copies the option text it
@@ -408,7 +412,7 @@ TEST(ClientTools, ADumpThatCannotStartSaysWhy) {
 TEST(ClientTools, AnOlderFileIsKeptUnderItsDate) {
     TempFolder folder;
     const fs::path safety = folder.write("prod.prima-del-ripristino.sql", "first");
-    const auto modified = modified_time_and_size(safety);
+    const auto modified = modified_time_and_size(backup_folder(folder.path()), safety.filename().string());
     ASSERT_TRUE(modified);
     EXPECT_EQ(modified->second, 5u);
     const std::string stamp = nuv::domain::format_date_time_pattern(modified->first, "%Y-%m-%d_%H-%M-%S");
@@ -425,8 +429,9 @@ TEST(ClientTools, AnOlderFileIsKeptUnderItsDate) {
     EXPECT_EQ(TempFolder::read(folder / ("prod.prima-del-ripristino." + stamp + "-2.sql")), "second");
     EXPECT_EQ(keep_older_file(held, name), std::nullopt) << "nothing to keep";
 
-    EXPECT_EQ(modified_time_and_size(folder / "missing"), std::nullopt);
-    EXPECT_EQ(modified_time_and_size(folder.write("empty", ""))->second, 0u);
+    folder.write("empty", "");
+    EXPECT_EQ(modified_time_and_size(held, "missing"), std::nullopt);
+    EXPECT_EQ(modified_time_and_size(held, "empty")->second, 0u);
 }
 
 // The copies of a safety dump, newest first by the date and then the number in their names;

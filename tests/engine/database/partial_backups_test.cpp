@@ -2,6 +2,7 @@
 // stopped in the middle of it: removed at the engine's start, each with a line in the engine
 // log, and nothing else of the folder (the backups, another schema's files, names the writer
 // never gives, a link and what it leads to, a folder).
+#include "config/open_folder.hpp"
 #include "engine/database/backup_restore.hpp"
 #include "engine/site/engine_log.hpp"
 #include "engine_test_support.hpp"
@@ -75,10 +76,11 @@ TEST(PartialBackups, TheEnginesStartRemovesThemAndNothingElse) {
     EXPECT_EQ(left, kept);
     EXPECT_EQ(TempFolder::read(outside), "fuori");
     const nuv::domain::DateTime today = nuv::domain::local_now();
-    const std::string log = nuv::engine::read_text_utf8_or_cp1252(
-                                shared / "Log" / "Application" / "Zentaro" / fmt::format("{:04}", today.year) / "regia" /
-                                fmt::format("{:04}{:02}{:02}.txt", today.year, today.month, today.day))
-                                .value_or("");
+    const std::string log =
+        nuv::engine::read_text_utf8_or_cp1252(
+            *nuv::config::OpenFolder::open_root(shared),
+            fmt::format("Log/Application/Zentaro/{:04}/regia/{:04}{:02}{:02}.txt", today.year, today.year, today.month, today.day))
+            .value_or("");
     for (const std::string& name : partial)
         EXPECT_NE(log.find(fmt::format("Partial file {} of an interrupted backup was removed", (backups / name).string())),
                   std::string::npos)

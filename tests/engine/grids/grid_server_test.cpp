@@ -214,7 +214,8 @@ TEST_F(GridsOnDatabase, ExportDeleteAndImage) {
     const domain::DateTime today = domain::local_now();
     const auto log = folder_.path() / "shared" / "Log" / "Application" / "Zentaro" / fmt::format("{:04}", today.year) /
                      "REGIA" / fmt::format("{:04}{:02}{:02}.txt", today.year, today.month, today.day);
-    const std::optional<std::string> lines = engine::read_text_utf8_or_cp1252(log);
+    const std::optional<std::string> lines =
+        engine::read_text_utf8_or_cp1252(*config::OpenFolder::open_root(log.parent_path()), log.filename().string());
     ASSERT_TRUE(lines);
     EXPECT_NE(lines->find("(Channel:RDX)(Type:7)(User=anna) "), std::string::npos) << *lines;
 

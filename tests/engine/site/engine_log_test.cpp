@@ -1,5 +1,6 @@
 // The engine log: its lines, one file per day and computer, single-byte text.
 
+#include "config/open_folder.hpp"
 #include "engine/site/engine_log.hpp"
 #include "temp_folder.hpp"
 
@@ -46,16 +47,17 @@ TEST(EngineLog, SingleByteTextBothWays) {
     EXPECT_EQ(encode_single_byte("caffè €5 – ł \u0085"), "caff\xE8 \x80" "5 \x96 ? ?");
     const std::string all = "A\u00E9\u00FF\u20AC\u201A\u201E\u2026\u2018\u2019\u201C\u201D\u2022\u2013\u2014\u2122";
     TempFolder folder;
-    const auto file = folder.path() / "cp1252.txt";
-    std::ofstream(file, std::ios::binary) << "\xEF\xBB\xBF" << encode_single_byte(all);
-    EXPECT_EQ(read_text_utf8_or_cp1252(file), all);
+    const auto held = nuv::config::OpenFolder::open_root(folder.path());
+    ASSERT_TRUE(held);
+    std::ofstream(folder.path() / "cp1252.txt", std::ios::binary) << "\xEF\xBB\xBF" << encode_single_byte(all);
+    EXPECT_EQ(read_text_utf8_or_cp1252(*held, "cp1252.txt"), all);
     std::ofstream(folder.path() / "utf8.txt", std::ios::binary) << "\xEF\xBB\xBF" << all;
-    EXPECT_EQ(read_text_utf8_or_cp1252(folder.path() / "utf8.txt"), all);
+    EXPECT_EQ(read_text_utf8_or_cp1252(*held, "utf8.txt"), all);
     std::ofstream(folder.path() / "gaps.txt", std::ios::binary) << "\x81\x9D";
-    EXPECT_EQ(read_text_utf8_or_cp1252(folder.path() / "gaps.txt"), "\u0081\u009D");
+    EXPECT_EQ(read_text_utf8_or_cp1252(*held, "gaps.txt"), "\u0081\u009D");
     std::ofstream(folder.path() / "empty.txt", std::ios::binary);
-    EXPECT_EQ(read_text_utf8_or_cp1252(folder.path() / "empty.txt"), "");
-    EXPECT_EQ(read_text_utf8_or_cp1252(folder.path() / "missing.txt"), std::nullopt);
+    EXPECT_EQ(read_text_utf8_or_cp1252(*held, "empty.txt"), "");
+    EXPECT_EQ(read_text_utf8_or_cp1252(*held, "missing.txt"), std::nullopt);
 }
 
 TEST(EngineLog, OneFilePerDayAndComputer) {
@@ -69,7 +71,7 @@ TEST(EngineLog, OneFilePerDayAndComputer) {
               "23:59:59.999 (Channel:RDX)(Type:4)(User=anna) prima\r\n");
     EXPECT_EQ(read_bytes(base / "2025" / "REGIA" / "20250101.txt"),
               "00:00:00.000 dopo\r\n00:00:01.000 citt\xE0\r\n");
-    EXPECT_EQ(read_text_utf8_or_cp1252(base / "2025" / "REGIA" / "20250101.txt"),
+    EXPECT_EQ(read_text_utf8_or_cp1252(*nuv::config::OpenFolder::open_root(base), "2025/REGIA/20250101.txt"),
               "00:00:00.000 dopo\r\n00:00:01.000 città\r\n");
 }
 
