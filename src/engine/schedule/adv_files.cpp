@@ -10,11 +10,11 @@
 #include "domain/text.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/site/engine_log.hpp"
-#include "engine/site/folder_listing.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <system_error>
@@ -94,18 +94,13 @@ std::string joined_lines(std::span<const std::string> lines) {
     return text;
 }
 
-std::optional<fs::file_time_type> modified(const fs::path& path) {
-    std::error_code error;
-    const fs::file_time_type time = fs::last_write_time(path, error);
-    if (error) return std::nullopt;
-    return time;
+// When the file beneath the lists folder was last written, the entry itself looked at: none
+// for a link, at the name or on the way, as for a file that is not there.
+std::optional<std::pair<std::int64_t, long>> modified(const config::OpenFolder& root, const std::string& relative) {
+    const auto status = root.status(relative);
+    if (!status || !*status || S_ISLNK((*status)->st_mode)) return std::nullopt;
+    return std::pair<std::int64_t, long>((*status)->st_mtim.tv_sec, (*status)->st_mtim.tv_nsec);
 }
-
-bool path_exists(const fs::path& path) {
-    std::error_code error;
-    return fs::exists(path, error);
-}
-
 // A file found under the lists folder, as a path beneath it ("a/b.txt").
 std::string beneath(const std::string& base, const fs::path& path) {
     return path.lexically_relative(fs::path(base)).generic_string();
@@ -143,7 +138,7 @@ public:
 
     ConvertedLists run() {
         std::vector<std::string> sources;
-        for (std::string& path : folder_entries(base_, true))
+        for (std::string& path : entries(base_, true))
             if (!is_year_folder(file_name(path))) sources.push_back(std::move(path));
 
         std::vector<std::string> day_texts;
@@ -177,6 +172,13 @@ private:
         std::optional<domain::Date> date;
     };
 
+    // A folder of the lists folder listed beneath it; none when the lists folder could not
+    // be opened.
+    std::vector<std::string> entries(const std::string& folder, bool folders) const {
+        if (!root_) return {};
+        return folder_entries(*root_, folder, folders);
+    }
+
     void fail(std::string text) { failures_.push_back({"", std::move(text), catalog::kLogKindFailure}); }
 
     void remember(const fs::path& list) {
@@ -202,7 +204,7 @@ private:
     // into their document) are remembered, multi-day lists of a source folder are cut into
     // per-day files.
     void scan(const std::string& folder, bool is_base, std::vector<std::string>& day_texts) {
-        for (const std::string& path : folder_entries(folder, false)) {
+        for (const std::string& path : entries(folder, false)) {
             const std::string name = file_name(path);
             const std::optional<std::string_view> stem = txt_stem(name);
             if (!stem) continue;
@@ -304,11 +306,12 @@ private:
                                                    : catalog::advimport::lista_name_date(stem);
         if (!read.date && *format == AdvListFormat::Etere) return read;
         if (read.date) {
-            const fs::path document = day_document_path(folder_, *read.date);
-            if (path_exists(document)) {
-                const auto list_time = modified(list);
-                const auto document_time = modified(document);
-                if (!list_time || !document_time || *document_time >= *list_time) return read;
+            // Looked at beneath the folder (held open, since the list was read): a document
+            // reached through a link is as absent, and the list's spots make it again.
+            const auto document_time = modified(*root_, beneath(base_, day_document_path(folder_, *read.date)));
+            if (document_time) {
+                const auto list_time = modified(*root_, beneath(base_, list));
+                if (!list_time || *document_time >= *list_time) return read;
             }
         }
         std::vector<AdvSpot> read_spots = catalog::advimport::read_adv_list(*format, stem, *text);
@@ -370,12 +373,17 @@ std::optional<std::string> read_list_text(const config::OpenFolder& folder, std:
     return domain::utf8_or_latin1(**bytes);
 }
 
-std::vector<std::string> folder_entries(const std::filesystem::path& folder, bool folders) {
+std::vector<std::string> folder_entries(const config::OpenFolder& root, const std::filesystem::path& folder,
+                                        bool folders) {
     std::vector<std::string> paths;
-    std::error_code error;
-    std::filesystem::directory_iterator listing(folder, error);
-    if (error) return paths;
-    while (const auto path = folder_paths_by_kind(folders, listing)) paths.push_back(path->string());
+    const auto relative = config::relative_beneath(root.path(), folder);
+    if (!relative) return paths;
+    const auto opened = root.folder(*relative);
+    if (!opened) return paths;
+    const auto entries = opened->entries();
+    if (!entries) return paths;
+    for (const config::FolderEntry& entry : *entries)
+        if ((entry.kind == config::FolderEntry::Kind::Folder) == folders) paths.push_back((folder / entry.name).string());
     std::sort(paths.begin(), paths.end());
     return paths;
 }

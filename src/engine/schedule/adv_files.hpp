@@ -53,9 +53,13 @@ std::filesystem::path day_document_path(std::string_view folder, const domain::D
 // link.
 std::optional<std::string> read_list_text(const config::OpenFolder& folder, std::string_view relative);
 
-// The full paths of a folder's entries that are folders (or that are not, as asked), sorted
-// ascending as texts; unreadable entries are skipped, an unreadable folder gives none.
-std::vector<std::string> folder_entries(const std::filesystem::path& folder, bool folders);
+// The full paths of the entries of `folder`, a folder beneath `root`, that are folders (or
+// that are not, as asked), sorted ascending as texts. The folder is reached beneath the
+// descriptor held open, a link at any level below `root` refused: such a folder, or one
+// that cannot be had, gives none. Each entry is looked at itself, never through a link: a
+// link is no folder, whatever it points to (and reading it as a list is refused).
+std::vector<std::string> folder_entries(const config::OpenFolder& root, const std::filesystem::path& folder,
+                                        bool folders);
 
 }  // namespace advsched
 }  // namespace nuv::engine

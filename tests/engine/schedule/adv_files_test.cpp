@@ -64,6 +64,13 @@ std::vector<std::string> break_codes(const fs::path& document, std::string_view 
     return codes;
 }
 
+// The entries of a folder that are no folders.
+std::vector<std::string> files_of(const fs::path& folder) {
+    const auto opened = config::OpenFolder::open_root(folder);
+    if (!opened) return {"not opened"};
+    return engine::advsched::folder_entries(*opened, folder, false);
+}
+
 std::string failure_texts(const ConvertedLists& converted) {
     std::string texts;
     for (const auto& failure : converted.failures) texts += failure.text + "\n";
@@ -105,11 +112,44 @@ TEST(AdvListsFolder, ListsFoldersOrFilesSortedAsTexts) {
     folder.write("B.txt", "");
     folder.write("a.txt", "");
     const std::string root = folder.path().string();
-    EXPECT_EQ(engine::advsched::folder_entries(folder.path(), true),
+    const auto opened = config::OpenFolder::open_root(folder.path());
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(engine::advsched::folder_entries(*opened, folder.path(), true),
               (std::vector<std::string>{root + "/a", root + "/b"}));
-    EXPECT_EQ(engine::advsched::folder_entries(folder.path(), false),
+    EXPECT_EQ(engine::advsched::folder_entries(*opened, folder.path(), false),
               (std::vector<std::string>{root + "/B.txt", root + "/a.txt"}));
-    EXPECT_TRUE(engine::advsched::folder_entries(folder / "missing", true).empty());
+    EXPECT_EQ(engine::advsched::folder_entries(*opened, folder / "a", false), std::vector<std::string>{root + "/a/x"});
+    EXPECT_TRUE(engine::advsched::folder_entries(*opened, folder / "missing", true).empty());
+}
+
+// Links planted in the lists folder to a folder and a file outside: each is listed as the
+// name it is, never as the folder it points to, and nothing outside is listed through one.
+TEST(AdvListsFolder, ListsNothingThroughALink) {
+    const TempFolder folder;
+    const TempFolder outside;
+    outside.write("secret/x.txt", "");
+    outside.write("secret.txt", "");
+    folder.write("Traffico/lista.txt", "");
+    fs::create_symlink(outside / "secret", folder / "Ext");
+    fs::create_symlink(outside / "secret.txt", folder / "Ext.txt");
+    fs::create_symlink(outside.path(), folder / "Traffico/Ext");
+    const std::string root = folder.path().string();
+    const auto opened = config::OpenFolder::open_root(folder.path());
+    ASSERT_TRUE(opened);
+    const struct {
+        fs::path folder;
+        bool folders;
+        std::vector<std::string> listed;
+    } cases[] = {
+        {folder.path(), true, {root + "/Traffico"}},
+        {folder.path(), false, {root + "/Ext", root + "/Ext.txt"}},
+        {folder / "Ext", false, {}},
+        {folder / "Ext", true, {}},
+        {folder / "Traffico/Ext", true, {}},
+        {folder / "Traffico/Ext/secret", false, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(engine::advsched::folder_entries(*opened, c.folder, c.folders), c.listed) << c.folder << c.folders;
 }
 
 // Folders named by a year from 2012 to 2299 (behind an optional E_ or U_) hold what the run
@@ -178,7 +218,7 @@ TEST(AdvListsFolder, CutsAMultiDayListIntoWholePerDayFiles) {
     EXPECT_EQ(break_codes(folder / "2025/20250115.xml", "h1800"), std::vector<std::string>{"CAF001"});
     EXPECT_EQ(break_codes(folder / "2025/20250116.xml", "h0930"), std::vector<std::string>{"AUT001"});
     // The joined files are gone once their documents are written; nothing else is left over.
-    EXPECT_EQ(engine::advsched::folder_entries(folder.path(), false), std::vector<std::string>{});
+    EXPECT_EQ(files_of(folder.path()), std::vector<std::string>{});
     EXPECT_TRUE(converted.failures.empty()) << failure_texts(converted);
 }
 
@@ -212,8 +252,8 @@ TEST(AdvListsFolder, KeepsTheJoinedFileUntilItsDocumentIsWritten) {
     EXPECT_FALSE(fs::exists(joined));
 }
 
-// Links planted in the lists folder point out of it: a list reached through one is neither read
-// nor removed (a link in place of a list that is consumed goes itself), and the file outside
+// Links planted in the lists folder point out of it: a list reached through one is neither
+// listed in a linked folder, nor read, nor removed (a link in place of a list that is consumed goes itself), and the file outside
 // keeps its bytes.
 TEST(AdvListsFolder, NeverReadsOrRemovesAListThroughALink) {
     const std::string list = multi_day_list({spot_line("150125", "0930", "Pasta", "PAS001")});
@@ -222,10 +262,11 @@ TEST(AdvListsFolder, NeverReadsOrRemovesAListThroughALink) {
         std::string link;    // beneath the lists folder
         std::string target;  // beneath the outside folder
         std::string outside_file;
-        std::string not_read;  // beneath the lists folder
+        std::string not_read;  // beneath the lists folder; none when nothing is listed
         bool link_kept;
     } cases[] = {
-        {"a source folder", "Traffico", "", "lista.txt", "Traffico/lista.txt", true},
+        // A linked source folder is no folder of the lists folder: nothing in it is listed.
+        {"a source folder", "Traffico", "", "lista.txt", "", true},
         {"a dated list", "15-01-25.txt", "15-01-25.txt", "15-01-25.txt", "15-01-25.txt", true},
         {"a joined list", "Zut_FileJoin_2025-01-15.txt", "joined.txt", "joined.txt", "Zut_FileJoin_2025-01-15.txt", false},
     };
@@ -238,7 +279,9 @@ TEST(AdvListsFolder, NeverReadsOrRemovesAListThroughALink) {
 
         const ConvertedLists converted = convert_lists_folder(folder.path().string(), kToday);
         EXPECT_TRUE(converted.days.empty()) << c.why;
-        EXPECT_EQ(failure_texts(converted), "Advertising list not read: " + (folder / c.not_read).string() + "\n") << c.why;
+        const std::string not_read =
+            c.not_read.empty() ? "" : "Advertising list not read: " + (folder / c.not_read).string() + "\n";
+        EXPECT_EQ(failure_texts(converted), not_read) << c.why;
         EXPECT_EQ(TempFolder::read(outside / c.outside_file), bytes) << c.why;
         EXPECT_EQ(fs::is_symlink(folder / c.link), c.link_kept) << c.why;
         EXPECT_FALSE(fs::exists(folder / "2025")) << c.why;
@@ -315,6 +358,45 @@ TEST(AdvListsFolder, ReadsAListAgainOnlyWhenItIsNewerThanItsDocument) {
     fs::last_write_time(list, fs::last_write_time(document) + std::chrono::seconds(10));
     EXPECT_EQ(convert_lists_folder(folder.path().string(), kToday).days, std::vector<domain::Date>{kJan15});
     EXPECT_EQ(break_codes(document, "h0930"), std::vector<std::string>{"AUT001"});
+}
+
+// A day's document that stands outside, reached through a link as its year folder or as the
+// document itself, newer than the list: whether the list is read again is never decided by
+// a file outside. The document is as absent, and the list's spots make it again in its place
+// (through a linked year folder, that write fails, naming the link).
+TEST(AdvListsFolder, NeverTakesADocumentsTimeThroughALink) {
+    const struct {
+        std::string why;
+        std::string link;    // beneath the lists folder, to the same path beneath the outside folder
+        std::vector<domain::Date> days;
+        std::string failure;  // the start of the one failure, if any
+    } cases[] = {
+        {"the documents' year folder", "2025", {}, "Advertising day document not written: "},
+        {"the document", "2025/20250115.xml", {kJan15}, ""},
+    };
+    for (const auto& c : cases) {
+        const TempFolder folder;
+        const TempFolder outside;
+        const fs::path list = folder.write("15-01-25.txt", daily_list("PAS001", "Pasta"));
+        const fs::path document = outside.write("2025/20250115.xml", "[h0930]\r\ncode1=OUT001\r\n");
+        fs::last_write_time(list, fs::last_write_time(document) - std::chrono::seconds(10));
+        fs::create_directories((folder / c.link).parent_path());
+        fs::create_symlink(outside / c.link, folder / c.link);
+
+        const ConvertedLists converted = convert_lists_folder(folder.path().string(), kToday);
+        EXPECT_EQ(converted.days, c.days) << c.why << failure_texts(converted);
+        if (c.failure.empty()) {
+            EXPECT_TRUE(converted.failures.empty()) << c.why << failure_texts(converted);
+            EXPECT_FALSE(fs::is_symlink(folder / c.link)) << c.why;
+            EXPECT_EQ(break_codes(folder / "2025/20250115.xml", "h0930"), std::vector<std::string>{"PAS001"}) << c.why;
+        } else {
+            EXPECT_EQ(converted.failures.size(), 1u) << c.why << failure_texts(converted);
+            if (!converted.failures.empty()) {
+                EXPECT_TRUE(converted.failures[0].text.starts_with(c.failure)) << converted.failures[0].text;
+            }
+        }
+        EXPECT_EQ(TempFolder::read(document), "[h0930]\r\ncode1=OUT001\r\n") << c.why;
+    }
 }
 
 // A lists folder configured as a Windows share path ("\" separators) is the same folder for
