@@ -10,6 +10,7 @@
 #include "catalog/tables_and_channels.hpp"
 #include "config/devmgr_lists.hpp"
 #include "config/files.hpp"
+#include "config/open_folder.hpp"
 #include "domain/text.hpp"
 #include "engine/core/catalog_access.hpp"
 #include "engine/core/engine.hpp"
@@ -24,7 +25,6 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <system_error>
 #include <utility>
 
 namespace nuv::engine {
@@ -82,15 +82,17 @@ bool is_year_folder(std::string_view name) {
 std::vector<std::string> playout_log_folders(const Engine& engine, std::string_view acronym) {
     std::vector<std::string> names;
     if (!engine.start.site || acronym.empty()) return names;
-    const auto folder = config::join_under(engine.start.site->shared_folder, {"Log", acronym, "Playout"});
+    const std::filesystem::path& shared = engine.start.site->shared_folder;
+    const auto path = config::join_under(shared, {"Log", acronym, "Playout"});
+    if (!path) return names;
+    // Listed beneath the shared folder held open: a link on the way, or one among the
+    // entries, shows nothing of a folder outside, as an unreadable folder shows nothing.
+    const auto folder = config::folder_beneath(shared, *path);
     if (!folder) return names;
-    std::error_code error;
-    for (std::filesystem::directory_iterator it(*folder, error), end; !error && it != end; it.increment(error)) {
-        std::error_code kind;
-        if (!it->is_directory(kind)) continue;
-        std::string name = it->path().filename().string();
-        if (!is_year_folder(name)) names.push_back(std::move(name));
-    }
+    const auto entries = folder->entries();
+    if (!entries) return names;
+    for (const config::FolderEntry& entry : *entries)
+        if (entry.kind == config::FolderEntry::Kind::Folder && !is_year_folder(entry.name)) names.push_back(entry.name);
     std::sort(names.begin(), names.end());
     return names;
 }

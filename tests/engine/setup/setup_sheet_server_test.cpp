@@ -164,6 +164,47 @@ TEST_F(SetupSheetOnDatabase, AChannelShowsItsFormOnSixPagesWithItsListsAndANewOn
     EXPECT_EQ(values["AdvArea"], "0,1");
 }
 
+// The main playout for the log is picked among the folders of the channel's Log/<ch>/Playout,
+// the playout's year folders left out. Links planted there, as one of its folders or on the
+// way to it, show nothing of a folder outside.
+TEST_F(SetupSheetOnDatabase, PlayoutLogFoldersAreListedBeneathTheSharedFolderOnly) {
+    const fs::path outside = shared().parent_path() / "outside";
+    fs::create_directories(outside / "Segreto" / "Playout" / "Nascosto");
+    const struct {
+        std::string why;
+        std::string link;    // beneath the shared folder; none for no link
+        std::string target;  // beneath the folder outside
+        json options;
+    } cases[] = {
+        {"no link", "", "", json::parse(R"([{"code": "", "text": "<None>"}, {"code": "Studio", "text": "Studio"}])")},
+        {"a link among the folders", "Log/RDX/Playout/Segreto", "Segreto",
+         json::parse(R"([{"code": "", "text": "<None>"}, {"code": "Studio", "text": "Studio"}])")},
+        {"a link as the Playout folder", "Log/RDX/Playout", "Segreto/Playout", json::parse(R"([{"code": "", "text": "<None>"}])")},
+        {"a link as the channel's folder", "Log/RDX", "Segreto", json::parse(R"([{"code": "", "text": "<None>"}])")},
+    };
+    const std::string anna = login("anna", "RDX");
+    const std::uint64_t channels = grid("channel", anna);
+    for (const auto& c : cases) {
+        fs::remove_all(shared() / "Log");
+        fs::create_directories(shared() / "Log" / "RDX" / "Playout" / "Studio");
+        fs::create_directories(shared() / "Log" / "RDX" / "Playout" / "2020");
+        if (!c.link.empty()) {
+            fs::remove_all(shared() / c.link);
+            fs::create_symlink(outside / c.target, shared() / c.link);
+        }
+        json sheet = open(channels, 1, anna)["Ok"];
+        ASSERT_EQ(sheet.value("type", ""), "setup_sheet") << sheet.dump();
+        bool found = false;
+        for (const json& field : sheet["fields"]) {
+            if (field["name"] != "LogMainPlayout") continue;
+            found = true;
+            EXPECT_EQ(field["options"], c.options) << c.why;
+        }
+        EXPECT_TRUE(found) << c.why;
+        EXPECT_EQ(close(sheet["sheet"], anna), R"({"Ok":{"type":"done"}})") << c.why;
+    }
+}
+
 TEST_F(SetupSheetOnDatabase, NewRecordsStartWithTheirFormsDefaults) {
     const std::string anna = login("anna", "RDX");
     struct Case {
