@@ -3,6 +3,7 @@
 #include "catalog/elements_and_sheets.hpp"
 #include "catalog/split/add_xml.hpp"
 #include "config/files.hpp"
+#include "config/open_folder.hpp"
 #include "domain/text.hpp"
 #include "engine/core/after_write.hpp"
 #include "engine/core/catalog_access.hpp"
@@ -12,8 +13,9 @@
 
 #include <fmt/format.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
-#include <system_error>
 
 namespace nuv::engine {
 
@@ -31,9 +33,14 @@ std::vector<std::string> export_add_xml(Engine& engine, std::string_view channel
     std::vector<std::string> notes;
     const bool none = clips->empty();
     const catalog::split::AddXmlExport add = catalog::split::export_add_xml(*clips);
+    // With no split clip left, an ADD.xml that is there is emptied and none is made. Whether
+    // it is there is asked beneath the shared folder held open: one reached through a link,
+    // at its name or on the way, is as absent, so a file outside decides nothing.
     if (none) {
-        std::error_code error;
-        if (!std::filesystem::exists(*path, error)) return notes;
+        const auto parent = config::parent_beneath(site->shared_folder, *path);
+        if (!parent) return notes;
+        const auto status = parent->folder.status(parent->name);
+        if (!status || !*status || S_ISLNK((*status)->st_mode)) return notes;
     }
     if (!add.invalid_labels.empty())
         notes.push_back("ADD.xml: etichette non valide come nome XML, clip non esportate: " +

@@ -359,6 +359,48 @@ TEST_F(SheetsOnDatabase, SplitClipsRewriteAddXml) {
     EXPECT_EQ(text_of(add), "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Settings>\r\n</Settings>");
 }
 
+// With the last split clip gone, an ADD.xml there is emptied and none is made. A link planted
+// as the file or as its folder is as no file: nothing outside decides whether it is written.
+TEST_F(SheetsOnDatabase, AddXmlIsEmptiedOnlyWhenItIsThereBeneathTheSharedFolder) {
+    const std::string empty = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Settings>\r\n</Settings>";
+    const fs::path outside = shared().parent_path() / "outside";
+    const struct {
+        std::string why;
+        std::string link;  // beneath Data/RDX, to the same name outside; none for a plain file
+        bool emptied;
+    } cases[] = {
+        {"a file", "", true},
+        {"a link as the file", "ADVBanner/ADD.xml", false},
+        {"a link as its folder", "ADVBanner", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        schema_->run("DELETE FROM zn_clips WHERE ID IN (40, 41, 42, 43);"
+                     "INSERT INTO zn_clips (ID, Channel, Code, Title, Artist) VALUES (40, 'RDX', 'K40', 'Alto', '#SPLIT:2:Top')");
+        fs::remove_all(shared() / "Data" / "RDX" / "ADVBanner");
+        fs::remove_all(outside);
+        fs::create_directories(shared() / "Data" / "RDX" / "ADVBanner");
+        fs::create_directories(outside / "ADVBanner");
+        std::ofstream(outside / "ADVBanner" / "ADD.xml") << "outside";
+        if (c.link.empty()) std::ofstream(shared() / "Data" / "RDX" / "ADVBanner" / "ADD.xml") << "old";
+        else {
+            fs::remove_all(shared() / "Data" / "RDX" / c.link);
+            fs::create_symlink(outside / c.link, shared() / "Data" / "RDX" / c.link);
+        }
+        const std::string anna = login("anna");
+        const json deleted = parsed(run(fmt::format(R"({{"cmd": "delete", "grid": {}, "ids": [40]}})", grid("clips", anna)), anna));
+        ASSERT_EQ(deleted["Ok"]["deleted"], json({40})) << deleted.dump();
+        EXPECT_EQ(deleted["Ok"].value("notes", json::array()), json::array()) << deleted.dump();
+        const fs::path add = shared() / "Data" / "RDX" / "ADVBanner" / "ADD.xml";
+        if (c.emptied) {
+            EXPECT_EQ(text_of(add), empty);
+        } else {
+            EXPECT_TRUE(fs::is_symlink(shared() / "Data" / "RDX" / c.link));
+        }
+        EXPECT_EQ(text_of(outside / "ADVBanner" / "ADD.xml"), "outside");
+    }
+}
+
 TEST_F(SheetsOnDatabase, AutomationListsAndChannelsThatNameNoFolder) {
     // A channel whose acronym cannot name a folder gets no list and no ADD.xml, and says so.
     schema_->run("INSERT INTO zn_channel (ID, Acronym, Name) VALUES (3, 'A/B', 'Barra');"
