@@ -28,11 +28,12 @@
 
 #include <fmt/format.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <future>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <variant>
@@ -313,20 +314,37 @@ std::filesystem::path document_path() {
     return std::filesystem::path(folder && *folder ? folder : "/tmp") / "Zentaro.xml";
 }
 
+namespace {
+
+// The entry a record's file name stands for beneath its source's folder, looked at itself (a
+// link there is reported as a link, never followed). None when nothing stands there, and as
+// for a file that cannot be looked at when the record's source has no folder, the name leaves
+// it, or the folder or one on the way is a link: nothing outside the folder is looked at.
+std::optional<struct stat> source_entry(const std::string& name, const std::string& source_folder) {
+    const std::optional<SourcePlace> place = source_place(name, source_folder);
+    if (!place) return std::nullopt;
+    const auto folder = config::OpenFolder::open_named(place->folder);
+    if (!folder) return std::nullopt;
+    auto status = folder->status(place->relative);
+    if (!status) return std::nullopt;
+    return *status;
+}
+
+}  // namespace
+
 bool name_taken(std::string_view old_file_name, const std::string& source_folder, Engine& engine,
                 catalog::TableRef table, const std::string& candidate) {
-    const auto file = catalog::local_file_path(std::string(old_file_name) + candidate, source_folder);
-    std::error_code error;
-    if (file && std::filesystem::exists(*file, error)) return true;
+    // A link standing at the name takes it as a file would: the editor is never handed a name
+    // that leads elsewhere.
+    if (source_entry(std::string(old_file_name) + candidate, source_folder)) return true;
     return tables(engine).table_uses_file(table, candidate);
 }
 
 bool file_reachable(const std::string& source_folder, bool no_file, const std::string& name) {
     if (no_file) return true;
     if (catalog::resolve_root_path(name, source_folder).find("://") != std::string::npos) return true;
-    const auto file = catalog::local_file_path(name, source_folder);
-    std::error_code error;
-    return file && std::filesystem::exists(*file, error);
+    const std::optional<struct stat> entry = source_entry(name, source_folder);
+    return entry && !S_ISLNK(entry->st_mode);
 }
 
 std::optional<media::MediaProbe> probe_field_file(const catalog::ColumnValues& values,

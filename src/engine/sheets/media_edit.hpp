@@ -67,12 +67,15 @@ namespace mediaedit {
 std::filesystem::path document_path();
 
 // Whether the name for a new file (joined to the old file name, a folder or nothing) names
-// a file under the source folder, or a record of the table already uses it.
+// an entry beneath the source folder (a link there included, never followed), or a record of
+// the table already uses it. Nothing is looked at through a link on the way or outside the
+// folder.
 bool name_taken(std::string_view old_file_name, const std::string& source_folder, Engine& engine,
                 catalog::TableRef table, const std::string& candidate);
 
-// Whether a file name read back from the document names a file: always for a live source or
-// a DCP (`no_file`); a name that resolves to an address ("://") counts as reachable.
+// Whether a file name read back from the document names a file beneath the source folder,
+// reached without a link at any level: always for a live source or a DCP (`no_file`); a name
+// that resolves to an address ("://") counts as reachable.
 bool file_reachable(const std::string& source_folder, bool no_file, const std::string& name);
 
 // The probe of the file a field names, resolved against the source folder; none for a blank

@@ -5,6 +5,7 @@
 // and ffmpeg measuring a real audio file.
 
 #include "config/settings_doc.hpp"
+#include "engine/sheets/media_edit.hpp"
 #include "engine/site/process_runner.hpp"
 #include "engine_on_database.hpp"
 
@@ -458,6 +459,36 @@ TEST_F(MediaEditOnDatabase, ADocumentSwappedForALinkIsNotRead) {
     EXPECT_EQ(reason(done), (tmp_ / "Zentaro.xml").string() + ": è un collegamento o porta fuori dalla sua cartella");
     hold_editors();
     EXPECT_EQ(media_edit(sheet("clips", 41, anna), anna), ok_running());
+}
+
+// Links planted in the source's folder, to a file and a folder outside it: whether a name read
+// back names a file, and whether a new file's name is taken, never looks through one. A link
+// at the name itself takes the name, so the editor is never handed one that leads elsewhere.
+TEST_F(MediaEditOnDatabase, FileNamesAreLookedAtBeneathTheSourceFolderOnly) {
+    const fs::path outside = folder_.path() / "outside";
+    fs::create_directories(outside / "dir");
+    std::ofstream(outside / "fuori.wav") << "x";
+    std::ofstream(outside / "dir" / "x.wav") << "x";
+    fs::create_symlink(outside / "fuori.wav", media_ / "link.wav");
+    fs::create_symlink(outside / "dir", media_ / "linkdir");
+    fs::create_symlink(outside / "none.wav", media_ / "dangling.wav");
+    const struct {
+        std::string name;
+        bool reachable;
+        bool taken;
+    } cases[] = {
+        {"tone.wav", true, true},
+        {"missing.wav", false, false},
+        {"link.wav", false, true},
+        {"dangling.wav", false, true},
+        {"linkdir/x.wav", false, false},
+        {(outside / "fuori.wav").string(), false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(engine::mediaedit::file_reachable(media_.string(), false, c.name), c.reachable) << c.name;
+        EXPECT_EQ(engine::mediaedit::name_taken("", media_.string(), *engine_, "clips", c.name), c.taken) << c.name;
+    }
+    EXPECT_TRUE(engine::mediaedit::file_reachable(media_.string(), false, "http://radio/flusso"));
 }
 
 }  // namespace media_edit_server_test
