@@ -5,8 +5,9 @@
 #include "domain/text.hpp"
 #include "engine/site/media_probe.hpp"
 
+#include <sys/stat.h>
+
 #include <filesystem>
-#include <system_error>
 
 namespace nuv::engine {
 
@@ -30,22 +31,31 @@ std::optional<std::int64_t> CommercialSource::media_length(std::string_view file
     const std::optional<std::string> path = media_path(file, source_id);
     if (!path) return std::nullopt;
     if (const auto known = lengths_.find(*path); known != lengths_.end()) return known->second;
-    std::optional<SourcePlace> place;
-    if (const catalog::SourceRecord* source = source_of(source_id)) {
-        place = source_place(file, source->path);
-    } else if (auto parts = config::split_folder_and_name(*path)) {
-        place = SourcePlace{std::move(parts->first), std::move(parts->second)};
-    }
+    const std::optional<SourcePlace> place = media_place(file, source_id, *path);
     const std::optional<std::int64_t> length = parts_.probe && place ? parts_.probe(*place) : std::nullopt;
     lengths_.emplace(*path, length);
     return length;
 }
 
+std::optional<SourcePlace> CommercialSource::media_place(std::string_view file, std::int64_t source_id,
+                                                        const std::string& path) const {
+    if (const catalog::SourceRecord* source = source_of(source_id)) return source_place(file, source->path);
+    auto parts = config::split_folder_and_name(path);
+    if (!parts) return std::nullopt;
+    return SourcePlace{std::move(parts->first), std::move(parts->second)};
+}
+
 bool CommercialSource::media_exists(std::string_view file, std::int64_t source_id) const {
     const std::optional<std::string> path = media_path(file, source_id);
     if (!path) return false;
-    std::error_code error;
-    return std::filesystem::exists(std::filesystem::path(*path), error);
+    // Looked at where the probe reads it, beneath the folder held open: a link there, or on
+    // the way below the folder, is no file of it, wherever it points.
+    const std::optional<SourcePlace> place = media_place(file, source_id, *path);
+    if (!place) return false;
+    const auto folder = config::OpenFolder::open_named(place->folder);
+    if (!folder) return false;
+    const auto status = folder->status(place->relative);
+    return status && *status && !S_ISLNK((*status)->st_mode);
 }
 
 catalog::CatalogResult<std::vector<catalog::TemplateHourElement>> CommercialSource::hour_elements(

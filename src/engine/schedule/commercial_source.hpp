@@ -56,7 +56,9 @@ public:
     // probe gets the file beneath its source's folder (beneath the folder that holds it when
     // no source has that number).
     std::optional<std::int64_t> media_length(std::string_view file, std::int64_t source_id) override;
-    // Whether something exists at the file's path, symbolic links followed.
+    // Whether something stands at the file's place, looked at as the probe reads it: beneath
+    // the source's folder (the folder that holds it when no source has that number), opened
+    // as a folder a record names; a link there or on the way below it counts as nothing.
     bool media_exists(std::string_view file, std::int64_t source_id) const;
     bool media_exists(std::string_view file, std::int64_t source_id) override {
         return static_cast<const CommercialSource&>(*this).media_exists(file, source_id);
@@ -74,6 +76,9 @@ public:
 private:
     // The first source with that id; none when no source has it.
     const catalog::SourceRecord* source_of(std::int64_t source_id) const;
+    // Where the file of `path` (its media_path) lies: beneath its source's folder, or beneath
+    // the folder that holds it when no source has that number.
+    std::optional<SourcePlace> media_place(std::string_view file, std::int64_t source_id, const std::string& path) const;
 
     catalog::DailyPlaylists& catalog_;
     Parts parts_;

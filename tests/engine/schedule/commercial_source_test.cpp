@@ -32,6 +32,7 @@ protected:
         folder_.write("media/sub/b.mp3", "b");
         folder_.write("outside.mp3", "o");
         std::filesystem::create_symlink(folder_ / "outside.mp3", folder_ / "media" / "link.mp3");
+        std::filesystem::create_symlink(folder_.path(), folder_ / "media" / "linked");
     }
 
     CommercialSource source(std::optional<std::string> template_name = std::nullopt) {
@@ -68,7 +69,9 @@ TEST_F(CommercialSourceTest, FilesAreFoundUnderTheirSourcesFolderOnly) {
         {"sub\\b.mp3", 5, media_ + "/sub/b.mp3", true},         // the desktop program's separators
         {media_ + "/sub/b.mp3", 5, media_ + "/sub/b.mp3", true},  // already under the folder
         {"missing.mp3", 5, media_ + "/missing.mp3", false},
-        {"link.mp3", 5, media_ + "/link.mp3", true},  // a link the station put there is followed
+        // A link planted in the folder is no file of it, nor a folder on the way to one.
+        {"link.mp3", 5, media_ + "/link.mp3", false},
+        {"linked/outside.mp3", 5, media_ + "/linked/outside.mp3", false},
         {"..\\outside.mp3", 5, std::nullopt, false},
         {"sub/../../outside.mp3", 5, std::nullopt, false},
         {outside, 5, std::nullopt, false},  // another folder's file
