@@ -12,6 +12,7 @@
 #include "catalog/elements_and_sheets.hpp"
 #include "catalog/tables/row_readers.hpp"
 #include "catalog/tables_and_channels.hpp"
+#include "config/open_folder.hpp"
 #include "config/settings_doc.hpp"
 #include "domain/date_time.hpp"
 #include "domain/text.hpp"
@@ -30,9 +31,10 @@
 
 #include <fmt/format.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <map>
-#include <system_error>
 #include <utility>
 #include <variant>
 
@@ -92,9 +94,14 @@ Result<fs::path, std::string> playlist_file(const Site& site, const OpenPlaylist
     return export_file_path(site, tab.channel, "Playlist", description);
 }
 
-bool file_exists(const fs::path& path) {
-    std::error_code error;
-    return fs::exists(path, error) && !error;
+// Whether the playlist's file is there, looked at beneath the shared folder held open: one
+// reached through a link, at its name or on the way, is as absent, so that no file outside
+// decides whether the playlist is written.
+bool file_exists(const Site& site, const fs::path& path) {
+    const auto parent = config::parent_beneath(site.shared_folder, path);
+    if (!parent) return false;
+    const auto status = parent->folder.status(parent->name);
+    return status && *status && !S_ISLNK((*status)->st_mode);
 }
 
 // What the save does in the shared folder: the log lines and notes it adds.
@@ -161,7 +168,7 @@ struct FileWork {
             if (old && (!path || !same_export_file(*old, *path))) remove_export_file(site, *old, tab.channel, log);
             return;
         }
-        const bool wanted = tab.filler || export_asked || tab.cinema || (old && file_exists(*old));
+        const bool wanted = tab.filler || export_asked || tab.cinema || (old && file_exists(site, *old));
         if (!wanted) return;
         if (!path) {
             notes.push_back(not_written(path.error()));

@@ -269,6 +269,45 @@ TEST_F(PlaylistSaveOnDatabase, AFileRemovalNeverReachesThroughALink) {
     }
 }
 
+// A rename without the flag writes the new file only when the old one is there. A link
+// planted as the old file or as the Playlist folder is as no file: a file outside never
+// decides that the playlist is written.
+TEST_F(PlaylistSaveOnDatabase, TheOldFileIsLookedAtBeneathTheSharedFolderOnly) {
+    const std::string anna = login("anna", "R1");
+    const fs::path outside = folder_.path() / "outside";
+    const fs::path playlists = playlist_file("x").parent_path();
+    const struct {
+        std::string why;
+        fs::path link;  // planted in the shared folder, to the same name outside; none for a file
+        bool written;
+    } cases[] = {
+        {"a file", "", true},
+        {"a link as the file", playlist_file("Estate"), false},
+        {"a link as the folder", playlists, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        fs::remove_all(playlists);
+        fs::remove_all(outside);
+        schema_->run("UPDATE zn_manual_playlist SET Description='Estate' WHERE ID=4");
+        put_file(outside / "Estate.xml");
+        fs::create_directories(playlists);
+        if (c.link.empty()) {
+            put_file(playlist_file("Estate"));
+        } else {
+            fs::remove_all(c.link);
+            fs::create_symlink(c.link == playlists ? outside : outside / "Estate.xml", c.link);
+        }
+        const std::uint64_t sheet = open_playlist(4, anna);
+        json renamed = save_as(sheet, "Autunno", false, anna)["Ok"];
+        EXPECT_EQ(renamed["notes"], json({kMarkerNote})) << renamed.dump();
+        EXPECT_EQ(fs::exists(playlist_file("Autunno")), c.written);
+        EXPECT_FALSE(fs::exists(outside / "Autunno.xml"));
+        EXPECT_EQ(text_of(outside / "Estate.xml"), "vecchio");
+        EXPECT_EQ(close(sheet, anna), R"({"Ok":{"type":"done"}})");
+    }
+}
+
 TEST_F(PlaylistSaveOnDatabase, TheFillerWritesItsOwnFile) {
     const std::string anna = login("anna", "R1");
     json saved = save_as(open_playlist(std::nullopt, anna, true), "ignorata", false, anna)["Ok"];
