@@ -52,10 +52,8 @@ bool CommercialSource::media_exists(std::string_view file, std::int64_t source_i
     // the way below the folder, is no file of it, wherever it points.
     const std::optional<SourcePlace> place = media_place(file, source_id, *path);
     if (!place) return false;
-    const auto folder = config::OpenFolder::open_named(place->folder);
-    if (!folder) return false;
-    const auto status = folder->status(place->relative);
-    return status && *status && !S_ISLNK((*status)->st_mode);
+    const std::optional<struct stat> entry = entry_at(*place);
+    return entry && !S_ISLNK(entry->st_mode);
 }
 
 catalog::CatalogResult<std::vector<catalog::TemplateHourElement>> CommercialSource::hour_elements(

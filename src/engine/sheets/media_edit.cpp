@@ -316,18 +316,12 @@ std::filesystem::path document_path() {
 
 namespace {
 
-// The entry a record's file name stands for beneath its source's folder, looked at itself (a
-// link there is reported as a link, never followed). None when nothing stands there, and as
-// for a file that cannot be looked at when the record's source has no folder, the name leaves
-// it, or the folder or one on the way is a link: nothing outside the folder is looked at.
+// The entry a record's file name stands for beneath its source's folder (entry_at); none as
+// well when the source has no folder or the name leaves it.
 std::optional<struct stat> source_entry(const std::string& name, const std::string& source_folder) {
     const std::optional<SourcePlace> place = source_place(name, source_folder);
     if (!place) return std::nullopt;
-    const auto folder = config::OpenFolder::open_named(place->folder);
-    if (!folder) return std::nullopt;
-    auto status = folder->status(place->relative);
-    if (!status) return std::nullopt;
-    return *status;
+    return entry_at(*place);
 }
 
 }  // namespace

@@ -157,6 +157,14 @@ config::ConfigResult<std::optional<config::OpenedFile>> open_source_file(std::st
     return folder->open_file(place->relative);
 }
 
+std::optional<struct stat> entry_at(const SourcePlace& place) {
+    const auto folder = config::OpenFolder::open_named(place.folder);
+    if (!folder) return std::nullopt;
+    auto status = folder->status(place.relative);
+    if (!status) return std::nullopt;
+    return *status;
+}
+
 std::optional<std::string> resolve_row_media_path(std::span<const catalog::SourceRecord> sources,
                                                   const catalog::DailyRow& row, std::string_view file) {
     const std::int64_t id = row.element ? catalog::row_int(*row.element, "source") : 0;

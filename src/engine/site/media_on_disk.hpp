@@ -113,6 +113,12 @@ std::optional<SourcePlace> source_place(std::string_view stored, const std::opti
 config::ConfigResult<std::optional<config::OpenedFile>> open_source_file(std::string_view stored,
                                                                          const std::optional<std::string>& root);
 
+// The entry at a place, looked at itself beneath its folder (a link there is reported as a
+// link, never followed), the folder opened as a folder a record names. None when nothing
+// stands there, and as for an entry that cannot be looked at when the folder is missing or a
+// link, or a link stands on the way below it: nothing outside the folder is looked at.
+std::optional<struct stat> entry_at(const SourcePlace& place);
+
 // The path on this computer of one of a day row's files, through the media source of the
 // row's element ("source"; 0 for a row without one): none when that source holds no files
 // (a stream, a device); the file text itself when no source has that number; the empty path
