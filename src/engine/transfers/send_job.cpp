@@ -72,8 +72,11 @@ std::optional<std::string> refusal(Engine& engine, catalog::TableRef target_tabl
     const std::optional<std::string> from = local_path(file.from);
     const std::optional<std::string> to = local_path(file.to);
     if (!from || !to) return std::string(kBadPath);
-    std::error_code error;
-    if (!fs::exists(*to, error)) return std::nullopt;
+    // Looked at beneath the target's folder, where the copy is written: an entry there counts
+    // (a link too, which the copy would replace), and nothing is looked at through a link on
+    // the way or outside the folder.
+    const std::optional<SourcePlace> place = source_place(file.to, file.to_folder);
+    if (!place || !entry_at(*place)) return std::nullopt;
     const std::string files[] = {file.to};
     auto users = transfers(engine).file_users(files, catalog::FileOwner{target_table, copy});
 

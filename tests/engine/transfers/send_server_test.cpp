@@ -269,6 +269,29 @@ TEST_F(SendOnDatabase, MediaFilesFollowTheRecordsAndAFileInUseIsKept) {
     EXPECT_EQ(text_of(media("r2") / "uno.mp3"), "uno nuovo");
 }
 
+// R2's media folder swapped for a link to a folder outside that holds a "due.mp3": whether the
+// copy's target is taken is never decided by a file outside. Nothing there counts, and the
+// copies fail on the link rather than being kept as in use.
+TEST_F(SendOnDatabase, ATargetIsNeverLookedAtThroughALink) {
+    const fs::path outside = folder_.path() / "fuori";
+    fs::rename(media("r2"), outside);
+    fs::create_directory_symlink(outside, media("r2"));
+    const std::string anna = login("anna", "R1");
+    const std::uint64_t songs = grid("songs", anna);
+    ASSERT_TRUE(parsed(send(anna, songs, R"("ids": [1, 2], "table": "songs", "channels": ["R2"], "duplicate_file": true)"))
+                    .contains("Ok"));
+    const json sent = finished(anna);
+    const std::vector<std::string> found = lines(sent);
+    ASSERT_EQ(found.size(), 4u);
+    for (const std::string& line : {found[2], found[3]}) {
+        EXPECT_THAT(line, HasSubstr("|failed|")) << line;
+        EXPECT_THAT(line, ::testing::Not(HasSubstr("usato da un altro elemento"))) << line;
+        EXPECT_THAT(line, HasSubstr("è un collegamento o porta fuori dalla sua cartella")) << line;
+    }
+    EXPECT_EQ(text_of(outside / "due.mp3"), "altro");
+    EXPECT_FALSE(fs::exists(outside / "uno.mp3"));
+}
+
 // The worker's body alone: folders made beneath the target's media folder, failures as the
 // system's texts, refused files reported untouched, a path through ".." or out of its
 // source's folder neither read nor written.
