@@ -23,6 +23,7 @@
 #include "engine/imports/import_worker.hpp"
 #include "engine/media/media_convert.hpp"
 #include "engine/site/engine_log.hpp"
+#include "engine/site/media_on_disk.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -89,9 +90,12 @@ std::vector<std::string> kept_files(const std::vector<std::string>& given) {
     return files;
 }
 
-bool exists_on_disk(const std::string& path) {
-    std::error_code error;
-    return fs::exists(fs::symlink_status(with_slashes(path), error));
+// Whether an entry stands at the path beneath the import's media folder: a link there counts,
+// never followed, and nothing is looked at through a link on the way or outside the folder,
+// so that no file outside decides where a file goes.
+bool exists_on_disk(const std::string& folder, const std::string& path) {
+    const std::optional<SourcePlace> place = source_place(with_slashes(path), folder);
+    return place && entry_at(*place);
 }
 
 bool same_file(const std::string& a, const std::string& b) {
@@ -147,7 +151,8 @@ Result<Destination, std::pair<ImportOutcome, std::string>> decide_destination(co
                                                                               const std::string& file,
                                                                               const std::optional<std::string>& code) {
     using Refusal = std::pair<ImportOutcome, std::string>;
-    auto folder = subfolder_path(with_slashes(job.source_folder), job.settings.subfolder);
+    const std::string folder_text = with_slashes(job.source_folder);
+    auto folder = subfolder_path(folder_text, job.settings.subfolder);
     if (!folder) return fail(Refusal{ImportOutcome::Failed, reason_of(folder.error())});
     std::string name = catalog::import::target_file_name(with_slashes(file), "", code);
     if (job.conversion) name = catalog::import::replace_extension(name, job.conversion->ext_to);
@@ -157,14 +162,15 @@ Result<Destination, std::pair<ImportOutcome, std::string>> decide_destination(co
 
     if (same_file(destination.path, file)) {
         destination.write = false;
-    } else if (exists_on_disk(destination.path)) {
+    } else if (exists_on_disk(folder_text, destination.path)) {
         switch (job.settings.existing_file) {
             case protocol::ExistingFileMode::Overwrite: break;
             case protocol::ExistingFileMode::Original: destination.write = false; break;
             case protocol::ExistingFileMode::Skip:
                 return fail(Refusal{ImportOutcome::Skipped, fmt::format("il file {} c'è già", destination.path)});
             case protocol::ExistingFileMode::Copy: {
-                std::optional<std::string> free = catalog::import::free_file_name(destination.path, exists_on_disk);
+                std::optional<std::string> free = catalog::import::free_file_name(
+                    destination.path, [&](const std::string& path) { return exists_on_disk(folder_text, path); });
                 if (!free)
                     return fail(Refusal{ImportOutcome::Failed, fmt::format("nessun nome libero per {}", destination.path)});
                 destination.path = std::move(*free);

@@ -548,4 +548,26 @@ TEST_F(ImportFileOnDatabase, TheImportCommandKeepsExistingFilesAndElements) {
     EXPECT_TRUE(fs::exists(incoming / "x.mp3"));  // nothing was written from it: a move keeps it
 }
 
+// The subfolder of the media folder swapped for a link to a folder outside that holds the
+// file already: whether the destination is taken is never decided by a file outside. The
+// import goes on as for a free name, and its write is refused on the link.
+TEST_F(ImportFileOnDatabase, TheDestinationIsNeverLookedAtThroughALink) {
+    const fs::path incoming = shared() / "in";
+    make_mp3(incoming / "x.mp3", folder_.path(), false);
+    const fs::path outside = folder_.path() / "fuori";
+    folder_.write("fuori/b/x.mp3", "outside");
+    fs::create_directories(media_);
+    fs::create_directory_symlink(outside, media_ / "a");
+    const std::string session = login("anna", "RDX");
+    const std::vector<std::string> files{(incoming / "x.mp3").string()};
+    for (const std::string_view mode : {"skip", "copy", "original"}) {
+        SCOPED_TRACE(mode);
+        const json ended = import_command(session, grid("songs", session), files,
+                                          fmt::format(R"("subfolder": "a/b", "existing_file": "{}")", mode));
+        EXPECT_EQ(ended["lines"][0].value("outcome", ""), "failed") << ended.dump();
+        EXPECT_EQ(text_of(outside / "b" / "x.mp3"), "outside");
+        EXPECT_EQ(std::distance(fs::directory_iterator(outside / "b"), fs::directory_iterator()), 1);
+    }
+}
+
 }  // namespace import_file_server_test
