@@ -617,9 +617,14 @@ void remove_partial_backups(const Site& site) {
     const auto log = [&](std::string text, std::uint8_t kind) {
         append_log_entry(site, domain::local_now(), std::nullopt, catalog::LogEntry{"", std::move(text), kind});
     };
-    // A station that never made a backup has no folder: nothing to say.
-    std::error_code missing;
-    if (!fs::exists(folder, missing)) return;
+    // A station that never made a backup has no folder: nothing to say. Asked beneath the
+    // shared folder held open, so that a link planted on the way (whatever it points to, or
+    // nothing) is reported below as the folder not read, never followed.
+    const auto shared = config::OpenFolder::open_root(site.shared_folder);
+    if (!shared) return;
+    const auto relative = config::relative_beneath(site.shared_folder, folder);
+    if (!relative) return;
+    if (const auto status = shared->status(*relative); status && !*status) return;
     // The folder opened once, no link on the way: the names listed are removed beneath it.
     auto opened = database::open_backup_folder(site.shared_folder, false);
     if (!opened)

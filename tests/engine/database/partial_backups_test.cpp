@@ -87,4 +87,43 @@ TEST(PartialBackups, TheEnginesStartRemovesThemAndNothingElse) {
             << log;
 }
 
+// Whether the backup folder is there is asked beneath the shared folder: a station without
+// one hears nothing, and a link planted as Data/Database is reported as the folder not read,
+// whether what it points to is there or not.
+TEST(PartialBackups, ALinkOnTheWayIsReportedWhereverItPoints) {
+    const struct {
+        std::string why;
+        std::string target;  // beneath the temporary folder; none for no Data/Database at all
+        bool reported;
+    } cases[] = {
+        {"no backup folder", "", false},
+        {"a link to nothing", "nowhere", true},
+        {"a link to a folder", "elsewhere", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        TempFolder folder;
+        const fs::path shared = folder / "shared";
+        fs::create_directories(shared / "Data");
+        fs::create_directories(folder / "elsewhere" / "Backup");
+        if (!c.target.empty()) fs::create_directory_symlink(folder / c.target, shared / "Data" / "Database");
+
+        nuv::engine::Site site{shared, "regia", std::nullopt, "0123456789ABCDEF0123456789ABCDEF"};
+        site.db_settings = nuv::db::DbSettings{};
+        site.db_settings->schema = "prod";
+        nuv::testing::TestEngine engine({}, site);
+
+        const nuv::domain::DateTime today = nuv::domain::local_now();
+        const std::string log =
+            nuv::engine::read_text_utf8_or_cp1252(
+                *nuv::config::OpenFolder::open_root(shared),
+                fmt::format("Log/Application/Zentaro/{:04}/regia/{:04}{:02}{:02}.txt", today.year, today.year, today.month, today.day))
+                .value_or("");
+        EXPECT_EQ(log.find("Backup folder " + (shared / "Data" / "Database" / "Backup").string() + " was not read: ") !=
+                      std::string::npos,
+                  c.reported)
+            << log;
+    }
+}
+
 }  // namespace partial_backups_test
