@@ -27,27 +27,24 @@ std::string media_file_key(std::string_view path) {
 namespace media_on_disk {
 namespace {
 
-// Walks the folder `real` and reports its files under the text `shown` (the folder as the
-// source names it).
-WalkEnd collect(const fs::path& real, const std::string& shown, std::vector<std::string>& found, std::size_t limit,
-                const std::stop_token& stop) {
-    std::error_code error;
-    fs::directory_iterator entries(real, error);
-    if (error) return WalkEnd::complete;
+// Walks the folder held open and reports its files under the text `shown` (the folder as
+// the source names it). Each folder below is opened beneath the one above, never by its path:
+// a folder swapped for a link while the walk runs is refused, not followed.
+WalkEnd collect(const config::OpenFolder& folder, const std::string& shown, std::vector<std::string>& found,
+                std::size_t limit, const std::stop_token& stop) {
+    const auto entries = folder.entries();
+    if (!entries) return WalkEnd::complete;
     const std::string prefix = shown.ends_with('/') ? shown : shown + '/';
-    for (const fs::directory_iterator end; entries != end; entries.increment(error)) {
-        if (error) return WalkEnd::complete;
+    for (const config::FolderEntry& entry : *entries) {
         if (stop.stop_requested()) return WalkEnd::stopped;
-        std::error_code status_error;
-        const fs::file_status status = entries->symlink_status(status_error);
-        if (status_error) continue;
-        std::string path = prefix + domain::to_valid_utf8(entries->path().filename().native());
-        if (fs::is_regular_file(status)) {
+        std::string path = prefix + domain::to_valid_utf8(entry.name);
+        if (entry.kind == config::FolderEntry::Kind::File) {
             if (found.size() >= limit) return WalkEnd::limit;
             found.push_back(std::move(path));
-        } else if (fs::is_directory(status)) {
-            if (const WalkEnd ended = collect(entries->path(), path, found, limit, stop); ended != WalkEnd::complete)
-                return ended;
+        } else if (entry.kind == config::FolderEntry::Kind::Folder) {
+            const auto below = folder.folder(entry.name);
+            if (!below) continue;
+            if (const WalkEnd ended = collect(*below, path, found, limit, stop); ended != WalkEnd::complete) return ended;
         }
     }
     return WalkEnd::complete;
@@ -59,7 +56,10 @@ WalkEnd collect(const fs::path& real, const std::string& shown, std::vector<std:
 
 WalkEnd collect_media_files(const std::string& folder, std::vector<std::string>& found, std::size_t limit,
                             std::stop_token stop) {
-    return media_on_disk::collect(fs::path(folder), folder, found, limit, stop);
+    // The source's folder is one a record names: it must not be a link itself.
+    const auto opened = config::OpenFolder::open_named(folder);
+    if (!opened) return WalkEnd::complete;
+    return media_on_disk::collect(*opened, folder, found, limit, stop);
 }
 
 std::vector<MissingMediaFile> MediaFiles::missing(const std::array<std::string_view, 3>& fields,

@@ -42,9 +42,10 @@ enum class WalkEnd { complete, limit, stopped };
 
 // Appends the path of every regular file under the folder, depth first, in the order the
 // file system lists the entries: the folder's text, one '/' (none when it ends with one) and
-// the entry's name, its bytes as valid UTF-8. Links and other kinds of entry are passed
-// over (so no link can lead the walk out of the folder or round in a cycle); a folder or
-// entry that cannot be read is skipped. The walk ends early, leaving what it found so far,
+// the entry's name, its bytes as valid UTF-8. The folder is opened as a folder a record names
+// (a link there walks nothing) and each folder below beneath the one above; links and other
+// kinds of entry are passed over (so no link can lead the walk out of the folder or round in
+// a cycle); a folder or entry that cannot be read is skipped. The walk ends early, leaving what it found so far,
 // when `found` already holds `limit` paths and one more file is met, or when `stop` is
 // requested.
 WalkEnd collect_media_files(const std::string& folder, std::vector<std::string>& found,

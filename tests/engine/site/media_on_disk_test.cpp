@@ -66,6 +66,34 @@ TEST(MediaFilePresent, OnlyAFileWithContent) {
     EXPECT_FALSE(engine::media_file_present(""));
 }
 
+// The walk of a source's folder: its files and those of its folders, but nothing through a
+// link, neither one among its entries nor the source's folder itself.
+TEST(CollectMediaFiles, WalksNothingThroughALink) {
+    nuv::testing::TempFolder folder;
+    folder.write("media/a.mp3", "a");
+    folder.write("media/sub/b.mp3", "b");
+    folder.write("outside/secret.mp3", "s");
+    fs::create_symlink(folder / "outside", folder / "media" / "linked");
+    fs::create_symlink(folder / "outside" / "secret.mp3", folder / "media" / "file.mp3");
+    fs::create_symlink(folder / "media", folder / "source_link");
+    const std::string media = (folder / "media").string();
+    const struct {
+        std::string folder;
+        std::vector<std::string> found;
+    } cases[] = {
+        {media, {media + "/a.mp3", media + "/sub/b.mp3"}},
+        {media + "/", {media + "/a.mp3", media + "/sub/b.mp3"}},
+        {(folder / "source_link").string(), {}},
+        {(folder / "gone").string(), {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> found;
+        EXPECT_EQ(engine::collect_media_files(c.folder, found, 100, {}), engine::WalkEnd::complete) << c.folder;
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, c.found) << c.folder;
+    }
+}
+
 TEST(FolderListing, FilesAndFoldersOneAtATime) {
     nuv::testing::TempFolder folder;
     std::ofstream(folder.path() / "a.txt") << "a";
