@@ -480,6 +480,13 @@ ConfigResult<OpenFolder> folder_beneath(const std::filesystem::path& root, const
     return make ? opened.make_folders(relative) : opened.folder(relative);
 }
 
+bool present_beneath(const std::filesystem::path& root, const std::filesystem::path& path) {
+    const auto place = parent_beneath(root, path);
+    if (!place) return false;
+    const auto status = place->folder.status(place->name);
+    return status && *status && !S_ISLNK((*status)->st_mode);
+}
+
 ConfigResult<void> write_beneath(const std::filesystem::path& root, const std::filesystem::path& path,
                                  std::string_view bytes) {
     const FolderAndName place = NUV_TRY(parent_beneath(root, path, true));

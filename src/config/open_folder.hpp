@@ -206,6 +206,12 @@ ConfigResult<FolderAndName> parent_beneath(const std::filesystem::path& root, co
 ConfigResult<OpenFolder> folder_beneath(const std::filesystem::path& root, const std::filesystem::path& folder,
                                         bool make = false);
 
+// Whether an entry that is no link stands at `path` beneath `root`, looked at as parent_beneath
+// reaches it (nothing made): false when nothing stands there, when a link stands there or on
+// the way, or when it cannot be looked at. For a decision on whether a file is there that no
+// file outside may sway.
+bool present_beneath(const std::filesystem::path& root, const std::filesystem::path& path);
+
 // Replaces the file at `path` beneath `root` as OpenFolder::write_atomically does, the missing
 // folders made as parent_beneath makes them.
 ConfigResult<void> write_beneath(const std::filesystem::path& root, const std::filesystem::path& path,

@@ -31,8 +31,6 @@
 
 #include <fmt/format.h>
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <map>
 #include <utility>
@@ -97,12 +95,7 @@ Result<fs::path, std::string> playlist_file(const Site& site, const OpenPlaylist
 // Whether the playlist's file is there, looked at beneath the shared folder held open: one
 // reached through a link, at its name or on the way, is as absent, so that no file outside
 // decides whether the playlist is written.
-bool file_exists(const Site& site, const fs::path& path) {
-    const auto parent = config::parent_beneath(site.shared_folder, path);
-    if (!parent) return false;
-    const auto status = parent->folder.status(parent->name);
-    return status && *status && !S_ISLNK((*status)->st_mode);
-}
+bool file_exists(const Site& site, const fs::path& path) { return config::present_beneath(site.shared_folder, path); }
 
 // What the save does in the shared folder: the log lines and notes it adds.
 struct FileWork {

@@ -13,8 +13,6 @@
 
 #include <fmt/format.h>
 
-#include <sys/stat.h>
-
 #include <filesystem>
 
 namespace nuv::engine {
@@ -36,12 +34,7 @@ std::vector<std::string> export_add_xml(Engine& engine, std::string_view channel
     // With no split clip left, an ADD.xml that is there is emptied and none is made. Whether
     // it is there is asked beneath the shared folder held open: one reached through a link,
     // at its name or on the way, is as absent, so a file outside decides nothing.
-    if (none) {
-        const auto parent = config::parent_beneath(site->shared_folder, *path);
-        if (!parent) return notes;
-        const auto status = parent->folder.status(parent->name);
-        if (!status || !*status || S_ISLNK((*status)->st_mode)) return notes;
-    }
+    if (none && !config::present_beneath(site->shared_folder, *path)) return notes;
     if (!add.invalid_labels.empty())
         notes.push_back("ADD.xml: etichette non valide come nome XML, clip non esportate: " +
                         domain::join_all(add.invalid_labels, ", "));
