@@ -8,6 +8,7 @@
 #include "config/broadcast_address.hpp"
 #include "config/configuration.hpp"
 #include "config/folders.hpp"
+#include "config/open_folder.hpp"
 #include "config/settings_doc.hpp"
 #include "domain/text.hpp"
 #include "engine/core/answer_later.hpp"
@@ -564,7 +565,9 @@ std::optional<EngineResult<protocol::Saved>> save_general_settings(Engine& engin
                 CommandError::invalid(fmt::format("{}: cartella non trovata sul computer del motore", form.folder)));
         const GeneralFiles target =
             same ? own_files : general_files(form.folder, engine.start.site->computer_name, std::nullopt);
-        const bool configured = !same && std::filesystem::exists(target.main, error);
+        // The other folder's own configuration, looked at beneath it: one reached through a
+        // link, there or on the way, is none, so that no file outside decides what is written.
+        const bool configured = !same && config::present_beneath(target.shared, target.main);
         const config::SettingsDoc current = NUV_TRY(here::read_doc(own_files.shared, own_files.main));
 
         std::vector<std::string> notes;

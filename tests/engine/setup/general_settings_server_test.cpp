@@ -379,6 +379,45 @@ TEST_F(GeneralSettingsOnDatabase, AnotherSharedFolderIsWrittenForTheNextStart) {
     EXPECT_EQ(engine_->general.voice_over_extension, "");
 }
 
+// Another shared folder that has its own configuration keeps it. Whether it has one is asked
+// beneath it: a configuration reached through a link, as the file or as its Config folder, is
+// none, and the save is refused on the link rather than told by a file outside.
+TEST_F(GeneralSettingsOnDatabase, AnotherSharedFoldersConfigurationIsNeverLookedAtThroughALink) {
+    const std::string kept = "{} ha già la sua configurazione: si usa quella, le altre impostazioni non sono state scritte";
+    const struct {
+        std::string why;
+        std::string link;  // beneath the other folder, to the same path outside; none for a file
+    } cases[] = {
+        {"a file", ""},
+        {"a link as the file", "Config/Zentaro_Configuration.xml"},
+        {"a link as the Config folder", "Config"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        TempFolder other;
+        TempFolder outside;
+        const std::string document = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Settings>\n</Settings>\n";
+        outside.write("Config/Zentaro_Configuration.xml", document);
+        if (c.link.empty()) {
+            other.write("Config/Zentaro_Configuration.xml", document);
+        } else {
+            fs::create_directories((other / c.link).parent_path());
+            fs::create_symlink(outside / c.link, other / c.link);
+        }
+        const std::uint64_t sheet = open_settings()["Ok"]["sheet"];
+        const json saved = parsed(save_settings(sheet, valid_values(other.path().string())));
+        if (c.link.empty()) {
+            ASSERT_TRUE(saved.contains("Ok")) << saved.dump();
+            EXPECT_EQ(saved["Ok"]["notes"][0], fmt::format(fmt::runtime(kept), other.path().string())) << saved.dump();
+        } else {
+            EXPECT_NE(saved.dump().find("è un collegamento o porta fuori dalla sua cartella"), std::string::npos)
+                << saved.dump();
+        }
+        EXPECT_EQ(TempFolder::read(outside / "Config/Zentaro_Configuration.xml"), document);
+        EXPECT_FALSE(fs::exists(outside / "Config" / "Computer"));
+    }
+}
+
 TEST_F(GeneralSettingsOnDatabase, AMalformedDocumentIsRefusedWithItsXmlError) {
     fs::create_directories(main_file().parent_path());
     std::ofstream(main_file()) << "<Settings><root><db_port>3306</root>";
