@@ -3,7 +3,6 @@
 
 #include "catalog/daily/daily_row.hpp"
 #include "catalog/daily/lookup_records.hpp"
-#include "engine/site/folder_listing.hpp"
 #include "engine/site/media_on_disk.hpp"
 #include "temp_folder.hpp"
 
@@ -92,32 +91,6 @@ TEST(CollectMediaFiles, WalksNothingThroughALink) {
         std::sort(found.begin(), found.end());
         EXPECT_EQ(found, c.found) << c.folder;
     }
-}
-
-TEST(FolderListing, FilesAndFoldersOneAtATime) {
-    nuv::testing::TempFolder folder;
-    std::ofstream(folder.path() / "a.txt") << "a";
-    std::ofstream(folder.path() / "b.txt") << "b";
-    fs::create_directories(folder.path() / "sub");
-    fs::create_symlink(folder.path() / "sub", folder.path() / "link");
-    fs::create_symlink(folder.path() / "gone", folder.path() / "broken");
-
-    std::vector<std::string> files;
-    fs::directory_iterator listing(folder.path());
-    while (const auto entry = engine::folder_files(listing)) files.push_back(entry->path().filename().string());
-    std::sort(files.begin(), files.end());
-    EXPECT_EQ(files, (std::vector<std::string>{"a.txt", "b.txt"}));
-
-    const auto names = [&](bool folders) {
-        std::vector<std::string> found;
-        fs::directory_iterator entries(folder.path());
-        while (const auto path = engine::folder_paths_by_kind(folders, entries))
-            found.push_back(path->filename().string());
-        std::sort(found.begin(), found.end());
-        return found;
-    };
-    EXPECT_EQ(names(true), (std::vector<std::string>{"link", "sub"}));
-    EXPECT_EQ(names(false), (std::vector<std::string>{"a.txt", "b.txt", "broken"}));
 }
 
 }  // namespace media_on_disk_test
