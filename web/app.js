@@ -677,6 +677,7 @@ function openTable(name) {
     onContextMenu: (e, rows) => listMenu(e, grid, name, caption, rows),
     onKey: (action, rows) => listKey(grid, name, caption, action, rows),
     onError: (message, e) => toastError(e || message),
+    viewsReadOnly: readOnly,
   }, nestedOptions(name, readOnly)));
   grid.o.imageUrl = imageUrl(grid);
   // The "Filtri" button shows only once the filter panel has content.
@@ -895,6 +896,7 @@ function openBin(host, caption) {
     table: 'recyclebin',
     title: caption,
     checkboxes: true,
+    viewsReadOnly: readOnly,
     actions,
     onOpen: () => {},
     onKey: (action) => {
@@ -1022,6 +1024,7 @@ function openSecond(info) {
     table: info.name,
     suffix: '_drop',
     title: info.caption,
+    viewsReadOnly: isReadOnly(info.name),
     allowDrag: true,
     allowDrop: true,
     onDrop: (d) => {

@@ -340,8 +340,14 @@
       this.viewMenu.title = 'Viste salvate';
       this.viewMenu.addEventListener('change', () => this.chooseView(this.viewMenu.value));
       bar.appendChild(this.viewMenu);
-      bar.appendChild(button('Salva vista', 'Salva la disposizione con un nome', () => this.saveViewAs()));
-      bar.appendChild(button('Elimina vista', 'Elimina la vista scelta', () => this.deleteView()));
+      // Named views are shared by every user: only a user who may change the table saves or
+      // deletes one (the server asks the same), a reader still chooses among them.
+      for (const [text, title, run] of [['Salva vista', 'Salva la disposizione con un nome', () => this.saveViewAs()],
+        ['Elimina vista', 'Elimina la vista scelta', () => this.deleteView()]]) {
+        const b = button(text, this.o.viewsReadOnly ? 'Le viste di questa tabella sono in sola lettura' : title, run);
+        b.disabled = !!this.o.viewsReadOnly;
+        bar.appendChild(b);
+      }
       bar.appendChild(button('CSV', 'Esporta in CSV le righe selezionate (tutte se una sola)', () => this.exportCsv(false)));
       bar.appendChild(button('Stampa', 'Stampa le righe selezionate (tutte se una sola)', () => this.exportCsv(true)));
       this.actionButtons = [];

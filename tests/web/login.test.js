@@ -86,6 +86,14 @@ if (requireDatabase('login against the database')) {
     const titles = await page.$$eval('#pane1 .nuv-row:not(.nuv-loading) .nuv-cell', (cells) => cells.map((c) => c.textContent));
     assert.equal(titles.includes('Canzone 07'), false);
 
+    // Named views are everyone's: a reader of a table chooses among them, saves and deletes none.
+    const viewButtons = () => page.$$eval('#pane1 .nuv-toolbar button', (all) => all
+      .filter((b) => b.textContent === 'Salva vista' || b.textContent === 'Elimina vista').map((b) => b.disabled));
+    assert.deepEqual(await viewButtons(), [false, false]);
+    await page.click('#tables button[data-table="clips"]');
+    await until(page, () => app.grids.pane1 && app.grids.pane1.o.table === 'clips');
+    assert.deepEqual(await viewButtons(), [true, true]);
+
     // "Esci" shows the login form again and forgets the session.
     await page.click('#logout');
     await page.waitForSelector('#loginBack:not([hidden])');
