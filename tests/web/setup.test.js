@@ -115,7 +115,9 @@ if (requireDatabase('setup sheets against the database')) {
       await eventually(() => watch.commands('close_element').length === 1, 'close_element sent');
       assert.equal(watch.commands('save_setup').length, 0);
       assert.deepEqual(station.query("SELECT Name FROM zn_channel WHERE ID=1"), [['Radio Uno']]);
-      assert.deepEqual(station.query('SELECT COUNT(*) FROM table_record_lock WHERE TABLE_NAME=\'zn_channel\''), [['0']]);
+      // The lock goes when the server has handled the close, which the page does not wait for.
+      await eventually(() => station.query('SELECT COUNT(*) FROM table_record_lock WHERE TABLE_NAME=\'zn_channel\'')[0][0] === '0',
+        'the channel\'s lock released');
     });
 
   browserTest('the songs\' and the clips\' properties, the default graphics and mixes each show their group',
