@@ -5,12 +5,13 @@
 // - A file that the system rewrites is written with `write_file_atomically`, or in pieces
 //   with the `AtomicFileWriter` it is made of (many files at once with
 //   `write_files_atomically`, which flushes them together): the bytes go to a temporary file
-//   in the target's own folder, which then replaces the target in one rename. Another program (the desktop program, the playout system, the device manager)
-//   therefore sees the old file or the new one, never a part of either; on any failure the
-//   target is untouched and the temporary file is removed. The folders are shared with
-//   other programs and users, so the temporary gets a fresh random name for each write,
-//   is created only where nothing stands and never through a symbolic link: a link planted
-//   in the folder cannot redirect the write, and two writers never share a temporary.
+//   in the target's own folder, which then replaces the target in one rename. Another
+//   program (the desktop program, the playout system, the device manager) therefore sees
+//   the old file or the new one, never a part of either; on any failure the target is
+//   untouched and the temporary file is removed. The folders are shared with other programs
+//   and users, so the temporary gets a fresh random name for each write, is created only
+//   where nothing stands and never through a symbolic link: a link planted in the folder
+//   cannot redirect the write, and two writers never share a temporary.
 //
 // - A path built from text that comes from a client, a file or the database is built with
 //   `join_under`: each such component must be one plain file or folder name, so the result
@@ -80,9 +81,9 @@ ConfigResult<void> write_file_atomically(const std::filesystem::path& target, st
 // whatever the process's umask; a link there lends none); commit flushes it to disk, renames
 // it over the target (a link there is replaced, never written through) and flushes the
 // folder; a writer dropped before its commit removes its temporary and leaves the target as
-// it was. The writer holds its folder
-// open from its creation: the temporary, the rename and the flush all happen in the folder
-// it was created in, however the folder's name is moved meanwhile.
+// it was. The writer holds its folder open from its creation: the temporary, the rename and
+// the flush all happen in the folder it was created in, however the folder's name is moved
+// meanwhile.
 class AtomicFileWriter {
 public:
     // The target's folder (created when missing) is found by its path, links followed.
@@ -124,11 +125,11 @@ private:
 // Many files written as write_file_atomically writes one, its temporaries made the same way
 // (their permission bits too), with a few flushes to disk in all rather than one per file (a
 // writer per file would also hold a descriptor each): every file's bytes go to its own
-// temporary, then one sync of each
-// file system that holds them (syncfs), then the renames, then one flush of each folder. A
-// file is never seen partly written under its name, and a file reported written is on disk
-// under its name when the call returns. One result per file, in their order; a stop between
-// the steps removes the temporaries not yet renamed, and their files fail with ECANCELED.
+// temporary, then one sync of each file system that holds them (syncfs), then the renames,
+// then one flush of each folder. A file is never seen partly written under its name, and a
+// file reported written is on disk under its name when the call returns. One result per file,
+// in their order; a stop between the steps removes the temporaries not yet renamed, and their
+// files fail with ECANCELED.
 struct FileToWrite {
     std::filesystem::path target;
     std::string_view bytes;

@@ -5,8 +5,6 @@
 #include "domain/text.hpp"
 #include "engine/site/media_probe.hpp"
 
-#include <sys/stat.h>
-
 #include <filesystem>
 
 namespace nuv::engine {
@@ -51,9 +49,7 @@ bool CommercialSource::media_exists(std::string_view file, std::int64_t source_i
     // Looked at where the probe reads it, beneath the folder held open: a link there, or on
     // the way below the folder, is no file of it, wherever it points.
     const std::optional<SourcePlace> place = media_place(file, source_id, *path);
-    if (!place) return false;
-    const std::optional<struct stat> entry = entry_at(*place);
-    return entry && !S_ISLNK(entry->st_mode);
+    return place && file_at(*place);
 }
 
 catalog::CatalogResult<std::vector<catalog::TemplateHourElement>> CommercialSource::hour_elements(

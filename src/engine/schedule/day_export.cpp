@@ -88,15 +88,6 @@ std::optional<std::string> write_day_files(const fs::path& shared, const fs::pat
     return std::nullopt;
 }
 
-// Whether the day's document is there already, looked at beneath the shared folder (a link
-// on the way answers no: the write that follows refuses it).
-bool day_document_exists(const fs::path& shared, const fs::path& xml) {
-    const auto place = config::parent_beneath(shared, xml);
-    if (!place) return false;
-    const auto status = place->folder.status(place->name);
-    return status && status->has_value();
-}
-
 // What the user is told of a day that was written: the rows left out, and the elements the
 // catalog no longer has ("HH:MM:SS table id title" each, the start within its day).
 std::string exported_message(Engine& engine, const schedule::dayexport::DayExportXml& xml) {
@@ -145,7 +136,9 @@ protocol::ScheduleExportOut export_day_playlist(Engine& engine, const SessionCon
     const std::string path = xml->string();
     log_export(engine, context, settings.channel, fmt::format("Start export playlist {}", path), kExportLogKind);
     const fs::path& shared = engine.start.site->shared_folder;
-    if (!overwrite && settings.export_confirm_overwrite && day_document_exists(shared, *xml))
+    // Looked at beneath the shared folder: a link, at the name or on the way, is no document
+    // there (the write that follows replaces the one and refuses the other).
+    if (!overwrite && settings.export_confirm_overwrite && config::present_beneath(shared, *xml))
         return {false, tables(engine).translate("Playlist already exist, replace?"), true};
 
     // Rows and lookups name tables in lower case, as the database knows them.

@@ -75,7 +75,8 @@ void setup_table_text_after_write(Engine& engine, const SessionContext&, catalog
     if (!rows) {
         notes.push_back(fmt::format("{}: {}", table, rows.error().message()));
     } else if (*rows) {
-        if (auto failed = export_table_text(engine.start.site->shared_folder, engine.start.site->shared_folder / "Data" / "Database", **rows))
+        const std::filesystem::path& shared = engine.start.site->shared_folder;
+        if (auto failed = export_table_text(shared, shared / "Data" / "Database", **rows))
             notes.push_back(fmt::format("{}.txt: {}", (*rows)->table, *failed));
     }
 }

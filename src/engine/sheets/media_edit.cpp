@@ -28,8 +28,6 @@
 
 #include <fmt/format.h>
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
@@ -314,31 +312,20 @@ std::filesystem::path document_path() {
     return std::filesystem::path(folder && *folder ? folder : "/tmp") / "Zentaro.xml";
 }
 
-namespace {
-
-// The entry a record's file name stands for beneath its source's folder (entry_at); none as
-// well when the source has no folder or the name leaves it.
-std::optional<struct stat> source_entry(const std::string& name, const std::string& source_folder) {
-    const std::optional<SourcePlace> place = source_place(name, source_folder);
-    if (!place) return std::nullopt;
-    return entry_at(*place);
-}
-
-}  // namespace
-
 bool name_taken(std::string_view old_file_name, const std::string& source_folder, Engine& engine,
                 catalog::TableRef table, const std::string& candidate) {
     // A link standing at the name takes it as a file would: the editor is never handed a name
     // that leads elsewhere.
-    if (source_entry(std::string(old_file_name) + candidate, source_folder)) return true;
+    const std::optional<SourcePlace> place = source_place(std::string(old_file_name) + candidate, source_folder);
+    if (place && entry_at(*place)) return true;
     return tables(engine).table_uses_file(table, candidate);
 }
 
 bool file_reachable(const std::string& source_folder, bool no_file, const std::string& name) {
     if (no_file) return true;
     if (catalog::resolve_root_path(name, source_folder).find("://") != std::string::npos) return true;
-    const std::optional<struct stat> entry = source_entry(name, source_folder);
-    return entry && !S_ISLNK(entry->st_mode);
+    const std::optional<SourcePlace> place = source_place(name, source_folder);
+    return place && file_at(*place);
 }
 
 std::optional<media::MediaProbe> probe_field_file(const catalog::ColumnValues& values,

@@ -165,6 +165,11 @@ std::optional<struct stat> entry_at(const SourcePlace& place) {
     return *status;
 }
 
+bool file_at(const SourcePlace& place) {
+    const std::optional<struct stat> entry = entry_at(place);
+    return entry && !S_ISLNK(entry->st_mode);
+}
+
 std::optional<std::string> resolve_row_media_path(std::span<const catalog::SourceRecord> sources,
                                                   const catalog::DailyRow& row, std::string_view file) {
     const std::int64_t id = row.element ? catalog::row_int(*row.element, "source") : 0;

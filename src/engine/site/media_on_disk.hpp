@@ -45,9 +45,9 @@ enum class WalkEnd { complete, limit, stopped };
 // the entry's name, its bytes as valid UTF-8. The folder is opened as a folder a record names
 // (a link there walks nothing) and each folder below beneath the one above; links and other
 // kinds of entry are passed over (so no link can lead the walk out of the folder or round in
-// a cycle); a folder or entry that cannot be read is skipped. The walk ends early, leaving what it found so far,
-// when `found` already holds `limit` paths and one more file is met, or when `stop` is
-// requested.
+// a cycle); a folder or entry that cannot be read is skipped. The walk ends early, leaving
+// what it found so far, when `found` already holds `limit` paths and one more file is met, or
+// when `stop` is requested.
 WalkEnd collect_media_files(const std::string& folder, std::vector<std::string>& found,
                             std::size_t limit = kMediaWalkLimit, std::stop_token stop = {});
 
@@ -119,6 +119,10 @@ config::ConfigResult<std::optional<config::OpenedFile>> open_source_file(std::st
 // stands there, and as for an entry that cannot be looked at when the folder is missing or a
 // link, or a link stands on the way below it: nothing outside the folder is looked at.
 std::optional<struct stat> entry_at(const SourcePlace& place);
+
+// Whether an entry that is no link stands at a place, looked at as entry_at looks: what a
+// reader of the file would find there, wherever a link would point.
+bool file_at(const SourcePlace& place);
 
 // The path on this computer of one of a day row's files, through the media source of the
 // row's element ("source"; 0 for a row without one): none when that source holds no files
